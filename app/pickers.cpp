@@ -1,0 +1,56 @@
+#include "pickers.h"
+
+#include "text_rules.h"
+
+namespace gal {
+
+const QString pickerCaption = QStringLiteral("Ricerca cartelle/directory contenenti Foto/Film/Suoni");
+
+namespace {
+const QString allFiles = QStringLiteral("*.*");
+}
+
+void folderPicker(FormControls &form, SharedState &state, Platform &platform)
+{
+    platform.messages.beep();
+    const QString folder = folderPart(form.text(TextBox::txtPATH_RICERCA));
+    state.Path_Corrente = folder;
+    QString picked = platform.pickers.filePicker(pickerCaption, folder, allFiles, allFiles, 1);
+    platform.events.process();
+    picked = trimBlanks(picked);
+    if (picked.isEmpty())
+        return;
+    const QString pickedFolder = folderPart(picked);
+    if (!trimBlanks(pickedFolder).isEmpty()) {
+        form.setText(TextBox::txtPATH_RICERCA, pickedFolder);
+        state.Path_Corrente = pickedFolder;
+    } else {
+        form.setText(TextBox::txtPATH_RICERCA, state.Path_Corrente);
+    }
+}
+
+void outputPicker(FormControls &form, SharedState &state, Platform &platform)
+{
+    platform.messages.beep();
+    state.Path_Corrente = platform.fs.programFolder() + u'/';
+    QString picked = platform.pickers.fileDialog(state.Path_Corrente, allFiles, allFiles);
+    platform.events.process();
+    picked = trimBlanks(picked);
+    if (picked.isEmpty())
+        return;
+    const QString pickedFolder = folderPart(picked);
+    if (!trimBlanks(pickedFolder).isEmpty())
+        state.Path_Corrente = pickedFolder;
+    form.setText(TextBox::txtNOME_FILE_HTM, state.Path_Corrente + fileNamePart(form.text(TextBox::txtNOME_FILE_HTM)));
+}
+
+void resultViewer(const SharedState &state, Platform &platform)
+{
+    if (trimBlanks(state.Nome_Pagina).isEmpty())
+        return;
+    const QString page = state.Path_Output + state.Nome_Pagina;
+    if (!platform.viewer.openWithDesktop(page))
+        platform.viewer.openWithCommand(page);
+}
+
+}  // namespace gal

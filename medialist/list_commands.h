@@ -1,0 +1,33 @@
+#pragma once
+
+#include "form_controls.h"
+#include "platform.h"
+#include "shared_state.h"
+
+namespace gal {
+
+// The folder scan and the commands that fill and trim the file list.
+class ListCommands {
+public:
+    ListCommands(FormControls &form, SharedState &state, Platform &platform)
+        : m_form(form), m_state(state), m_platform(platform) {}
+
+    // Appends the matching files (or, with an empty extension box, the folders) of a
+    // folder tree to the list.
+    void Legge_Dir(const QString &Path_Ricerca);
+
+    void cmdCONFERMA_Click();
+    void cmdIns_File_Click();
+    void cmdCANC_FILE_Click();
+    void Command2_Click();
+    void Option3_Click(int index);
+
+    int Livello = 0;  // depth of the folder being scanned; 0 whenever no scan runs
+
+private:
+    FormControls &m_form;
+    SharedState &m_state;
+    Platform &m_platform;
+};
+
+}  // namespace gal

@@ -1,0 +1,146 @@
+#pragma once
+
+// Test stand-ins for the platform: they record what the program asked and answer from
+// queues that a test fills before it clicks.
+
+#include "../file_system.h"
+#include "../messages.h"
+#include "../platform.h"
+#include "../ui_services.h"
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+#include <functional>
+
+namespace gal {
+
+class FakeMessages : public Messages {
+public:
+    enum Kind { Beep, Ok, YesNo };
+    struct Shown {
+        Kind kind;
+        QString text;
+    };
+
+    void beep() override;
+    void showOk(const QString &text) override;
+    bool askYesNo(const QString &text) override;
+
+    // Answers for the next questions, in order; unanswered questions are counted and
+    // answered with defaultAnswer.
+    QQueue<bool> answers;
+    bool defaultAnswer = true;
+    int unanswered = 0;
+    QList<Shown> shown;
+    // Runs after a message is recorded (to click in the middle of a modal box).
+    std::function<void(const Shown &)> onShown;
+
+    QStringList texts() const;  // the texts of the OK boxes and questions, in order
+    int beeps() const;
+    void clear() { shown.clear(); answers.clear(); unanswered = 0; }
+};
+
+class FakeCursor : public Cursor {
+public:
+    void setBusy(bool busy) override { changes.append(busy); this->busy = busy; }
+    QList<bool> changes;
+    bool busy = false;
+};
+
+class FakeEvents : public Events {
+public:
+    bool process() override;
+    bool quitting() const override { return quit; }
+    void requestQuit() override { quit = true; }
+    int calls = 0;
+    bool quit = false;
+    // Runs on every call, as if the user had clicked meanwhile.
+    std::function<void()> hook;
+};
+
+class FakeScreen : public Screen {
+public:
+    double widthPixels() const override { return width; }
+    double width = 1024;
+};
+
+class FakePickers : public Pickers {
+public:
+    struct Call {
+        bool standardDialog;
+        QString caption;
+        QString startFolder;
+        QString pattern1;
+        QString pattern2;
+        int mode;
+    };
+    QString filePicker(const QString &caption, const QString &startFolder, const QString &pattern1,
+                       const QString &pattern2, int mode) override;
+    QString fileDialog(const QString &startFolder, const QString &pattern1, const QString &pattern2) override;
+
+    QQueue<QString> answers;  // empty queue answers "" (cancelled)
+    QList<Call> calls;
+};
+
+class FakeViewer : public PageViewer {
+public:
+    bool openWithDesktop(const QString &page) override;
+    bool openWithCommand(const QString &page) override;
+    bool desktopWorks = true;
+    bool commandWorks = true;
+    QStringList desktopOpened;  // every page asked of the desktop handler
+    QStringList commandOpened;  // every page asked of the command line
+};
+
+// The real file system with chosen failures: an operation on a path that contains a
+// given text fails with a given VB-style number.
+class FaultyFileSystem : public RealFileSystem {
+public:
+    enum Op { Enumerate, OpenRead, Create, Write, Copy, Rename, MakeDir, SetCurrent };
+    struct Fault {
+        Op op;
+        QString pathContains;
+        int number;
+        int times = -1;  // -1: every time
+    };
+
+    void fail(Op op, const QString &pathContains, int number, int times = -1)
+    {
+        faults.append({op, pathContains, number, times});
+    }
+
+    QString programFolder() const override;
+    QString homeFolder() const override;
+    FsError enumerate(const QString &folder, QList<DirEntry> &entries) override;
+    std::unique_ptr<LineReader> openRead(const QString &path, FsError *error) override;
+    std::unique_ptr<LineWriter> create(const QString &path, FsError *error) override;
+    FsError copyFile(const QString &src, const QString &dst) override;
+    FsError rename(const QString &from, const QString &to) override;
+    FsError makeDir(const QString &path) override;
+    FsError setCurrent(const QString &path) override;
+
+    QString programDir;  // empty: the real program folder
+    QString homeDir;     // empty: the real home folder
+    QList<Fault> faults;
+    // What was attempted, as "op path" lines, for tests that check order.
+    QStringList log;
+
+private:
+    FsError injected(Op op, const QString &path);
+};
+
+// One complete set of fakes, ready to hand to the window.
+struct FakePlatform {
+    FakeMessages messages;
+    FakeCursor cursor;
+    FakeEvents events;
+    FakeScreen screen;
+    FaultyFileSystem fs;
+    FakePickers pickers;
+    FakeViewer viewer;
+
+    Platform platform() { return Platform{messages, cursor, events, screen, fs, pickers, viewer}; }
+};
+
+}  // namespace gal

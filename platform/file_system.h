@@ -1,0 +1,83 @@
+#pragma once
+
+#include "fs_error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace gal {
+
+// One entry of a folder enumeration. Hidden names (a leading ".") and anything that is
+// neither a regular file nor a folder never appear; a symbolic link to a folder is not
+// reported as a folder (so scans cannot loop), a link to a regular file is a file.
+struct DirEntry {
+    enum Kind { File, Folder };
+    QString name;
+    Kind kind = File;
+};
+
+// Reads a text file line by line. A line ends at CR or CR LF; a lone LF stays in the
+// line. Bytes pass through unchanged.
+class LineReader {
+public:
+    virtual ~LineReader() = default;
+    // False at the end of the file or on a read failure (see error()).
+    virtual bool readLine(QByteArray &line) = 0;
+    virtual FsError error() const = 0;
+};
+
+// Writes a text file; every line gets CR LF. Failures of single writes are kept in
+// error() and do not throw.
+class LineWriter {
+public:
+    virtual ~LineWriter() = default;
+    virtual void writeLine(const QByteArray &line) = 0;
+    // Flushes and closes; returns the first failure of the file, if any.
+    virtual FsError close() = 0;
+    virtual FsError error() const = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // The folder of the running executable, without a closing "/" (except "/").
+    virtual QString programFolder() const = 0;
+    virtual QString homeFolder() const = 0;
+
+    // Every visible entry of a folder, in the file system's order.
+    virtual FsError enumerate(const QString &folder, QList<DirEntry> &entries) = 0;
+
+    virtual std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) = 0;
+    // Creates or empties the file.
+    virtual std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) = 0;
+
+    // Copies src onto dst, replacing dst. Never touches the source: a destination that is
+    // the source itself (same path, hard link, symbolic link) fails with FileExists.
+    virtual FsError copyFile(const QString &src, const QString &dst) = 0;
+    // Renames without replacing: a destination that exists fails with FileExists.
+    virtual FsError rename(const QString &from, const QString &to) = 0;
+    // Makes one folder; an existing folder is an error (FileExists).
+    virtual FsError makeDir(const QString &path) = 0;
+    virtual FsError setCurrent(const QString &path) = 0;
+    virtual bool isFolder(const QString &path) = 0;
+};
+
+// The real file system, on POSIX calls.
+class RealFileSystem : public FileSystem {
+public:
+    QString programFolder() const override;
+    QString homeFolder() const override;
+    FsError enumerate(const QString &folder, QList<DirEntry> &entries) override;
+    std::unique_ptr<LineReader> openRead(const QString &path, FsError *error) override;
+    std::unique_ptr<LineWriter> create(const QString &path, FsError *error) override;
+    FsError copyFile(const QString &src, const QString &dst) override;
+    FsError rename(const QString &from, const QString &to) override;
+    FsError makeDir(const QString &path) override;
+    FsError setCurrent(const QString &path) override;
+    bool isFolder(const QString &path) override;
+};
+
+}  // namespace gal

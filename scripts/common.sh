@@ -1,0 +1,32 @@
+# Shared by the set-up scripts: installs the Debian packages that are missing.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${GAL_BUILD_DIR:-$ROOT/build}"
+
+# What the program needs to build and run.
+RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n libgl-dev libxkbcommon-dev
+              fonts-liberation xdg-utils)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing() {
+    local missing=()
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        as_root apt-get update -q
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
+}
+
+configure_and_build() {
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja "$@"
+    cmake --build "$BUILD" --parallel
+}

@@ -1,0 +1,222 @@
+#include "window_fixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace gal::test {
+namespace {
+
+TEST(Window, StartValues)
+{
+    WindowFixture f;
+    EXPECT_EQ(f.text("txtMAX_N_FILES"), "9");
+    EXPECT_EQ(f.text("txtESTENSIONE"), "*");
+    EXPECT_EQ(f.text("txtNUM_FILE"), "");
+    EXPECT_EQ(f.text("txtNOME_FILE_HTM"), QStringLiteral(GAL_PROGRAM_DIR) + "/index.htm");
+    EXPECT_EQ(f.text("txtPATH_RICERCA"), f.home.path() + "/GALVENTORIUM/");
+    EXPECT_TRUE(f.control<QRadioButton>("Option2")->isChecked());
+    EXPECT_FALSE(f.control<QRadioButton>("Option1")->isChecked());
+    EXPECT_FALSE(f.control<QCheckBox>("Check1")->isChecked());
+    EXPECT_FALSE(f.control<QCheckBox>("Check2")->isChecked());
+    EXPECT_FALSE(f.control<QRadioButton>("Option3_0")->isChecked());
+    EXPECT_FALSE(f.control<QRadioButton>("Option3_1")->isChecked());
+    EXPECT_TRUE(f.list().isEmpty());
+    EXPECT_TRUE(f.state.Nome_Pagina.isEmpty());
+    EXPECT_TRUE(f.state.Path_Corrente.isEmpty());
+}
+
+TEST(Window, CellsPerRowFollowTheScreenWidth)
+{
+    const struct { double width; const char *perRow; } cases[] = {{640, "4"}, {799, "4"}, {799.9, "4"}, {800, "5"}, {1920, "5"}};
+    for (const auto &c : cases) {
+        WindowFixture f(c.width);
+        EXPECT_EQ(f.text("txtMAX_PER_RIGA"), QString::fromLatin1(c.perRow)) << c.width;
+    }
+}
+
+TEST(Window, RootProgramFolderGivesDoubleSeparator)
+{
+    WindowFixture f(1024, QStringLiteral("/"));
+    EXPECT_EQ(f.text("txtNOME_FILE_HTM"), "//index.htm");
+}
+
+TEST(Window, OnlyBuildAndViewerStartDisabled)
+{
+    WindowFixture f;
+    const QStringList buttons = {"Command1", "Command2", "Command3", "Command5", "Command6", "Command7",
+                                 "cmdCONFERMA", "cmdIns_File", "cmdCANC_FILE", "cmdFINE"};
+    for (const QString &name : buttons) {
+        const bool expected = name != "Command1" && name != "Command5";
+        EXPECT_EQ(f.control(name)->isEnabled(), expected) << name.toStdString();
+    }
+}
+
+TEST(Window, CaptionsAsDesigned)
+{
+    WindowFixture f;
+    const struct { const char *name; const char *caption; } cases[] = {
+        {"Label1", "Cartella di input immagini"},
+        {"Label2", "Ricerca files con estensione "},
+        {"Label3", " ( * per tutti i files) oppure (gif / jpg / bmp)"},
+        {"Label5", "Nome file di output"},
+        {"Label7", "Max. n.files per pag.HTM"},
+        {"Label8", "Max. immagini per riga"},
+        {"Label4", "N.files trovati"},
+        {"Label6_0", "1"}, {"Label6_1", "2"}, {"Label6_2", "3"}, {"Label6_3", "4"}, {"Label6_6", "5"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(f.control<QLabel>(c.name)->text(), QString::fromUtf8(c.caption)) << c.name;
+    const struct { const char *name; const char *caption; bool bold; } buttons[] = {
+        {"Command7", "...", false},
+        {"Command6", "...", false},
+        {"Command2", "Nuovo elenco files", false},
+        {"Command3", "Sfoglia / Ricerca   Cartella/Directory...", true},
+        {"cmdCONFERMA", "Carica i nomi dei files della estensione indicata", true},
+        {"Command1", "Creazione INDEX.HTM", true},
+        {"cmdIns_File", "Inserisce un solo file in elenco", false},
+        {"cmdCANC_FILE", "Elimina files selez. da elenco", false},
+        {"Command5", "Vedo risultato INDEX.HTM", false},
+        {"cmdFINE", "F I N E", true},
+        {"Option3_0", "Selez.tutti", false},
+        {"Option3_1", "Deselez.tutti", false},
+        {"Check1", "Elimino sfondo", false},
+        {"Check2", "Elimino titolo", false},
+        {"Option1", "Maiuscole", false},
+        {"Option2", "Minuscole", false},
+    };
+    for (const auto &b : buttons) {
+        auto *w = f.control<QAbstractButton>(b.name);
+        EXPECT_EQ(w->text(), QString::fromUtf8(b.caption)) << b.name;
+        EXPECT_EQ(w->font().bold(), b.bold) << b.name;
+    }
+    EXPECT_EQ(f.control<QLabel>("Label6_4")->text(), f.control<QLabel>("Label6_5")->text());
+    EXPECT_TRUE(f.window->windowTitle().startsWith("Galventorium"));
+}
+
+TEST(Window, GeometryInTwips)
+{
+    WindowFixture f;
+    EXPECT_EQ(f.window->size(), QSize(619, 473));
+    const struct { const char *name; int l, t, w, h; } cases[] = {
+        {"txtPATH_RICERCA", 1920, 240, 4215, 285}, {"List1", 120, 1320, 6510, 5325},
+        {"Command1", 6855, 2520, 2310, 615},       {"cmdFINE", 8190, 6495, 960, 495},
+        {"Option3_1", 1320, 200, 1215, 195},       {"Shape1", 6675, 5835, 2565, 585},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(f.control(c.name)->geometry(),
+                  QRect(qRound(c.l / 15.0), qRound(c.t / 15.0), qRound(c.w / 15.0), qRound(c.h / 15.0)))
+            << c.name;
+    // The banner's second copy lies one pixel left and one down of the light blue one.
+    const QRect shadow = f.control("Label6_4")->geometry();
+    const QRect text = f.control("Label6_5")->geometry();
+    EXPECT_EQ(text.topLeft() - shadow.topLeft(), QPoint(-1, 1));
+    EXPECT_EQ(f.control<QLabel>("Label6_4")->palette().color(QPalette::WindowText), QColor(128, 128, 255));
+    EXPECT_EQ(f.control<QLineEdit>("txtMAX_N_FILES")->palette().color(QPalette::Base), QColor(255, 255, 128));
+}
+
+TEST(Window, EveryCaptionFitsItsControl)
+{
+    WindowFixture f;
+    for (QLabel *label : f.window->findChildren<QLabel *>()) {
+        const int width = QFontMetrics(label->font()).horizontalAdvance(label->text());
+        EXPECT_LE(width, label->width()) << label->objectName().toStdString();
+    }
+    for (const char *name : {"Option3_0", "Option3_1", "Check1", "Check2", "Option1", "Option2"}) {
+        auto *b = f.control<QAbstractButton>(name);
+        EXPECT_LE(b->sizeHint().width(), b->width()) << name;
+    }
+    for (QAbstractButton *b : f.window->findChildren<QPushButton *>()) {
+        const QRect needed = QFontMetrics(b->font()).boundingRect(QRect(0, 0, b->width() - 6, 1000),
+                                                                  Qt::AlignCenter | Qt::TextWordWrap, b->text());
+        EXPECT_LE(needed.height(), b->height() - 2) << b->objectName().toStdString();
+        EXPECT_LE(needed.width(), b->width() - 4) << b->objectName().toStdString();
+    }
+}
+
+TEST(Window, TabOrderAndFocus)
+{
+    WindowFixture f;
+    f.window->activateWindow();
+    QApplication::setActiveWindow(f.window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    EXPECT_EQ(QApplication::focusWidget(), f.control("txtPATH_RICERCA"));
+    const QStringList order = {"txtPATH_RICERCA", "txtESTENSIONE", "txtNOME_FILE_HTM", "Command7", "Command6",
+                               "Command2", "Command3", "cmdCONFERMA", "Command1", "txtMAX_N_FILES",
+                               "txtMAX_PER_RIGA", "cmdIns_File", "cmdCANC_FILE", "txtNUM_FILE", "Check1",
+                               "Check2", "Option1", "Option2", "Command5", "cmdFINE", "List1",
+                               "Option3_0", "Option3_1"};
+    // Tab passes over the disabled build and viewer buttons and the controls that take no focus.
+    QStringList walked;
+    QWidget *w = f.control(order.first());
+    walked.append(w->objectName());
+    for (int i = 1; i < order.size() - 2; ++i) {
+        do
+            w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus || !w->isEnabled());
+        walked.append(w->objectName());
+    }
+    QStringList expected = order;
+    expected.removeAll("Command1");
+    expected.removeAll("Command5");
+    EXPECT_EQ(walked, expected);
+}
+
+TEST(Window, ExitEndsTheProgramWithoutAQuestion)
+{
+    WindowFixture f;
+    f.click("cmdFINE");
+    EXPECT_TRUE(f.fakes.events.quit);
+    EXPECT_TRUE(f.fakes.messages.shown.isEmpty());
+    EXPECT_FALSE(f.window->isVisible());
+
+    WindowFixture g;
+    g.window->close();
+    EXPECT_TRUE(g.fakes.events.quit);
+    EXPECT_TRUE(g.fakes.messages.shown.isEmpty());
+}
+
+TEST(Window, ElaminoSfondoChangesOnlyItsBox)
+{
+    WindowFixture f;
+    const QString before = f.text("txtNOME_FILE_HTM");
+    f.click("Check1");
+    EXPECT_TRUE(f.control<QCheckBox>("Check1")->isChecked());
+    EXPECT_FALSE(f.control<QCheckBox>("Check2")->isChecked());
+    EXPECT_EQ(f.text("txtNOME_FILE_HTM"), before);
+    EXPECT_TRUE(f.fakes.messages.shown.isEmpty());
+    EXPECT_FALSE(f.control("Command1")->isEnabled());
+}
+
+TEST(Window, CaseOptionsAreOneGroup)
+{
+    WindowFixture f;
+    f.click("Option1");
+    EXPECT_TRUE(f.window->upperCase());
+    EXPECT_FALSE(f.control<QRadioButton>("Option2")->isChecked());
+    f.click("Option3_0");
+    EXPECT_TRUE(f.control<QRadioButton>("Option1")->isChecked()) << "the select-all group is separate";
+    f.click("Option2");
+    EXPECT_FALSE(f.window->upperCase());
+}
+
+TEST(Window, LockForBuildRestoresStates)
+{
+    WindowFixture f;
+    f.window->lockForBuild(true);
+    EXPECT_FALSE(f.control("cmdCONFERMA")->isEnabled());
+    EXPECT_FALSE(f.control("txtMAX_N_FILES")->isEnabled());
+    EXPECT_TRUE(f.control("cmdFINE")->isEnabled());
+    f.window->setEnabled(Button::Command5, true);  // enabled by the build while locked
+    EXPECT_FALSE(f.control("Command5")->isEnabled());
+    f.window->lockForBuild(false);
+    EXPECT_TRUE(f.control("cmdCONFERMA")->isEnabled());
+    EXPECT_TRUE(f.control("Command5")->isEnabled());
+    EXPECT_FALSE(f.control("Command1")->isEnabled());
+}
+
+}  // namespace
+}  // namespace gal::test
