@@ -113,8 +113,8 @@ public:
     QString programFolder() const override;
     QString homeFolder() const override;
     FsError enumerate(const QString &folder, QList<DirEntry> &entries) override;
-    std::unique_ptr<LineReader> openRead(const QString &path, FsError *error) override;
-    std::unique_ptr<LineWriter> create(const QString &path, FsError *error) override;
+    std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
+    std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) override;
     FsError copyFile(const QString &src, const QString &dst) override;
     FsError rename(const QString &from, const QString &to) override;
     FsError makeDir(const QString &path) override;
