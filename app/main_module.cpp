@@ -9,16 +9,28 @@
 
 namespace gal {
 
+bool installItalianQtTexts()
+{
+    static QTranslator *qtTexts = nullptr;
+    if (qtTexts)
+        return true;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Italian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    qtTexts = translator;
+    return true;
+}
+
 int Main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(applicationTitle());
 
-    // Qt's own texts (Si/No, the file dialog) in Italian.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Italian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    installItalianQtTexts();
 
     QtPlatform realPlatform;
     Platform platform = realPlatform.platform();

@@ -220,3 +220,21 @@ TEST(Window, LockForBuildRestoresStates)
 
 }  // namespace
 }  // namespace gal::test
+
+#include "main_module.h"
+
+#include <QMessageBox>
+
+namespace gal::test {
+namespace {
+
+TEST(Window, QtOwnTextsAreItalian)
+{
+    ASSERT_TRUE(installItalianQtTexts());
+    QMessageBox box(QMessageBox::NoIcon, "Galventorium", "?", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), QString::fromUtf8("Sì"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), "No");
+}
+
+}  // namespace
+}  // namespace gal::test
