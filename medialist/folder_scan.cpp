@@ -1,0 +1,109 @@
+#include "list_commands.h"
+
+#include "text_rules.h"
+
+#include <array>
+
+namespace gal {
+
+namespace {
+
+// The deepest level below the starting folder that is still read.
+constexpr int maxDepth = 50;
+
+const std::array<QString, 5> knownMediaTypes = {QStringLiteral("JPG"), QStringLiteral("BMP"),
+                                                QStringLiteral("TIF"), QStringLiteral("GIF"),
+                                                QStringLiteral("WMF")};
+
+}  // namespace
+
+const ListCommands::Filter &ListCommands::currentFilter()
+{
+    // The box is read afresh each time; only a changed text is trimmed and converted again.
+    const QString raw = m_form.text(TextBox::txtESTENSIONE);
+    if (raw != m_filter.raw) {
+        m_filter.raw = raw;
+        m_filter.trimmed = trimBlanks(raw);
+        m_filter.upper = m_filter.trimmed.toUpper();
+    }
+    return m_filter;
+}
+
+bool ListCommands::fileMatches(const QString &name)
+{
+    // The type is everything after the first ".": Foto.2005.jpg is of type 2005.JPG.
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot < 0)
+        return false;
+    const QString type = trimBlanks(name.mid(dot + 1)).toUpper();
+    const Filter &filter = currentFilter();
+    if (filter.trimmed == u"*")
+        return std::find(knownMediaTypes.begin(), knownMediaTypes.end(), type) != knownMediaTypes.end();
+    return filter.upper == type;
+}
+
+bool ListCommands::keepGoing()
+{
+    if (!m_platform.events.process())
+        m_stopped = true;
+    return !m_stopped;
+}
+
+void ListCommands::Legge_Dir(const QString &Path_Ricerca)
+{
+    if (Livello == 0) {
+        m_stopped = false;
+        m_startFailure = {};
+    }
+    if (Livello > maxDepth)
+        return;
+
+    QString folder = Path_Ricerca;
+    if (!folder.endsWith(u'/'))
+        folder.append(u'/');
+
+    // One listing serves both passes, so no two enumerations are ever open at once.
+    QList<DirEntry> entries;
+    if (const FsError e = m_platform.fs.enumerate(folder, entries)) {
+        if (Livello == 0) {
+            m_startFailure = e;
+            m_startFolder = folder;
+        }
+        return;
+    }
+
+    if (!currentFilter().trimmed.isEmpty()) {
+        for (const DirEntry &entry : std::as_const(entries)) {
+            if (entry.kind != DirEntry::File || !fileMatches(entry.name))
+                continue;
+            m_form.listAppend(folder + entry.name);
+            if (!keepGoing())
+                return;
+        }
+    }
+
+    // Every subfolder is known before the first is entered.
+    QStringList subfolders;
+    for (const DirEntry &entry : std::as_const(entries))
+        if (entry.kind == DirEntry::Folder)
+            subfolders.append(folder + entry.name);
+    entries = {};
+    if (subfolders.isEmpty())
+        return;
+
+    for (const QString &subfolder : std::as_const(subfolders)) {
+        if (currentFilter().trimmed.isEmpty()) {
+            m_form.listAppend(u'<' + trimBlanks(subfolder) + u'>');
+            if (!keepGoing())
+                return;
+        }
+        ++Livello;
+        Legge_Dir(subfolder);
+        --Livello;
+        if (m_stopped)
+            return;
+    }
+    keepGoing();
+}
+
+}  // namespace gal
