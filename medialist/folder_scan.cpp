@@ -2,6 +2,7 @@
 
 #include "text_rules.h"
 
+#include <algorithm>
 #include <array>
 
 namespace gal {
@@ -14,6 +15,25 @@ constexpr int maxDepth = 50;
 const std::array<QString, 5> knownMediaTypes = {QStringLiteral("JPG"), QStringLiteral("BMP"),
                                                 QStringLiteral("TIF"), QStringLiteral("GIF"),
                                                 QStringLiteral("WMF")};
+
+// Whether the text in upper case is `upper`. Plain ASCII, the common case, is compared
+// in place; anything else goes through the full conversion.
+bool upperCaseIs(QStringView text, QStringView upper)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return text.toString().toUpper() == upper;
+    if (text.size() != upper.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c -= u'a' - u'A';
+        if (c != upper[i].unicode())
+            return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -35,11 +55,12 @@ bool ListCommands::fileMatches(const QString &name)
     const qsizetype dot = name.indexOf(u'.');
     if (dot < 0)
         return false;
-    const QString type = trimBlanks(name.mid(dot + 1)).toUpper();
+    const QStringView type = trimBlanks(QStringView(name).sliced(dot + 1));
     const Filter &filter = currentFilter();
     if (filter.trimmed == u"*")
-        return std::find(knownMediaTypes.begin(), knownMediaTypes.end(), type) != knownMediaTypes.end();
-    return filter.upper == type;
+        return std::any_of(knownMediaTypes.begin(), knownMediaTypes.end(),
+                           [&](const QString &known) { return upperCaseIs(type, known); });
+    return upperCaseIs(type, filter.upper);
 }
 
 bool ListCommands::keepGoing()

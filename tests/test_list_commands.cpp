@@ -217,6 +217,9 @@ TEST(ListCommands, NewListAndSelectAllOrNone)
     scan(f, t.root, "jpg");
     f.click("Option3_0");
     EXPECT_EQ(selectedRows(f), (QList<int>{0, 1, 2}));
+    f.window->listSetSelected(1, false);
+    f.click("Option3_0");
+    EXPECT_EQ(selectedRows(f), (QList<int>{0, 1, 2})) << "a second click on the checked option selects again";
     f.click("Option3_1");
     EXPECT_TRUE(selectedRows(f).isEmpty());
     f.click("Command2");

@@ -25,7 +25,7 @@ TEST(Scan, TypeIsTheTextAfterTheFirstDot)
 {
     Tree t;
     t.files({"a.jpg", "b.JPG", "c.Bmp", "d.tif", "e.gif", "f.wmf", "g.jpeg", "h.tiff", "i.png", "senza_punto",
-             "k.b.jpg", "Mare. jpg", "m.jpg  ", "Foto.2005.jpg"});
+             "k.b.jpg", "Mare. jpg", "m.jpg  ", "Foto.2005.jpg", "n.Jpé", "o.jpé.jpg"});
     const struct {
         const char *extension;
         QStringList listed;
@@ -37,6 +37,7 @@ TEST(Scan, TypeIsTheTextAfterTheFirstDot)
         {"jpeg", {"g.jpeg"}},
         {"tif", {"d.tif"}},
         {"png", {"i.png"}},
+        {"JPÉ", {"n.Jpé"}},
         {"wav", {}},
         {"   ", {}},
     };
