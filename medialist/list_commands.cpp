@@ -16,14 +16,14 @@ constexpr int fewEntries = 54;
 
 void ListCommands::cmdCONFERMA_Click()
 {
+    // The button is disabled during a scan; this also holds against a call from elsewhere.
+    if (m_scanning)
+        return;
     if (m_form.text(TextBox::txtESTENSIONE).contains(u'.')) {
         m_platform.messages.beep();
         m_platform.messages.showOk(QStringLiteral("Indicare solo l'estensione dei files da cercare !!!"));
         return;
     }
-    // The button is disabled during a scan; this also holds against a call from elsewhere.
-    if (m_scanning)
-        return;
     m_scanning = true;
     m_platform.cursor.setBusy(true);
     m_form.setEnabled(Button::cmdCONFERMA, false);
@@ -48,10 +48,11 @@ void ListCommands::cmdCONFERMA_Click()
         return;
     }
     if (m_startFailure) {
+        // The normal pointer first: the user is to answer the message.
+        finish();
         m_platform.messages.beep();
         m_platform.messages.showOk(QStringLiteral("Impossibile leggere la cartella ") + m_startFolder
                                    + QStringLiteral("\r\r") + QStringLiteral("ERR=") + errText(m_startFailure));
-        finish();
         return;
     }
 

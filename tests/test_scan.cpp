@@ -155,7 +155,13 @@ TEST(Scan, UnreadableStartingFolderIsReported)
         f.window->listAppend("/gia/in/elenco.jpg");
         f.window->setText(TextBox::txtNUM_FILE, "1");
         f.window->setText(TextBox::txtMAX_PER_RIGA, "7");
+        bool busyAtMessage = true;
+        f.fakes.messages.onShown = [&](const FakeMessages::Shown &s) {
+            if (s.kind == FakeMessages::Ok)
+                busyAtMessage = f.fakes.cursor.busy;
+        };
         EXPECT_EQ(scan(f, c.folder, "jpg"), QStringList{"/gia/in/elenco.jpg"}) << c.why;
+        EXPECT_FALSE(busyAtMessage) << "the message is answered with the normal pointer";
         EXPECT_EQ(seen(f.fakes.messages),
                   (QStringList{"beep", "ok: Impossibile leggere la cartella " + c.folder + "/\r\r" + c.error}))
             << c.why;
