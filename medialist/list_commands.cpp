@@ -1,12 +1,135 @@
 #include "list_commands.h"
 
+#include "text_rules.h"
+
 namespace gal {
 
-void ListCommands::Legge_Dir(const QString &) {}
-void ListCommands::cmdCONFERMA_Click() {}
-void ListCommands::cmdIns_File_Click() {}
-void ListCommands::cmdCANC_FILE_Click() {}
-void ListCommands::Command2_Click() {}
-void ListCommands::Option3_Click(int) {}
+namespace {
+
+const QString allFiles = QStringLiteral("*.*");
+const QString insertCaption = QStringLiteral("Ricerca cartelle/directory contenenti Foto/Film/Suoni");
+
+// Up to this many entries the page gets one image per row.
+constexpr int fewEntries = 54;
+
+}  // namespace
+
+void ListCommands::cmdCONFERMA_Click()
+{
+    // The button is disabled during a scan; this also holds against a call from elsewhere.
+    if (m_scanning)
+        return;
+    if (m_form.text(TextBox::txtESTENSIONE).contains(u'.')) {
+        m_platform.messages.beep();
+        m_platform.messages.showOk(QStringLiteral("Indicare solo l'estensione dei files da cercare !!!"));
+        return;
+    }
+    m_scanning = true;
+    m_platform.cursor.setBusy(true);
+    m_form.setEnabled(Button::cmdCONFERMA, false);
+
+    QString inputFolder = trimBlanks(m_form.text(TextBox::txtPATH_RICERCA));
+    if (inputFolder.isEmpty())
+        inputFolder = m_platform.fs.homeFolder();
+    // "/foto/*.*" and "/foto/*" mean the folder /foto/.
+    while (inputFolder.right(3).contains(u'*'))
+        inputFolder.chop(1);
+
+    Legge_Dir(inputFolder);
+
+    auto finish = [this] {
+        m_form.setEnabled(Button::cmdCONFERMA, true);
+        m_platform.cursor.setBusy(false);
+        m_scanning = false;
+    };
+    if (m_stopped) {
+        // The program is ending: nothing more to tell the user.
+        finish();
+        return;
+    }
+    if (m_startFailure) {
+        // The normal pointer first: the user is to answer the message.
+        finish();
+        m_platform.messages.beep();
+        m_platform.messages.showOk(QStringLiteral("Impossibile leggere la cartella ") + m_startFolder
+                                   + QStringLiteral("\r\r") + QStringLiteral("ERR=") + errText(m_startFailure));
+        return;
+    }
+
+    const int count = m_form.listCount();
+    m_form.setText(TextBox::txtNUM_FILE, QString::number(count));
+    if (count > 0)
+        m_form.setEnabled(Button::Command1, true);
+    if (count > fewEntries)
+        m_form.setText(TextBox::txtMAX_PER_RIGA,
+                       m_platform.screen.widthPixels() < 800 ? QStringLiteral("4") : QStringLiteral("5"));
+    else
+        m_form.setText(TextBox::txtMAX_PER_RIGA, QStringLiteral("1"));
+    m_platform.messages.beep();
+    finish();
+}
+
+void ListCommands::cmdIns_File_Click()
+{
+    m_platform.messages.beep();
+    const QString folder = folderPart(m_form.text(TextBox::txtPATH_RICERCA));
+    m_state.Path_Corrente = folder;
+    const QString picked = m_platform.pickers.filePicker(insertCaption, folder, allFiles, allFiles, 1);
+    if (!m_platform.events.process())
+        return;
+    if (trimBlanks(picked).isEmpty())
+        return;
+    m_form.listAppend(picked);
+    const int count = m_form.listCount();
+    m_form.setText(TextBox::txtNUM_FILE, QString::number(count));
+    if (count > 0) {
+        m_form.setEnabled(Button::Command1, true);
+        m_form.setEnabled(Button::Command5, true);
+    }
+}
+
+void ListCommands::cmdCANC_FILE_Click()
+{
+    m_state.N_Elenco = m_form.listCount();
+    if (m_state.N_Elenco == 0)
+        return;
+
+    QStringList Nomi_Tenuti;
+    int selected = 0;
+    for (int i = 0; i < m_state.N_Elenco; ++i) {
+        if (m_form.listSelected(i))
+            ++selected;
+        else
+            Nomi_Tenuti.append(m_form.listText(i));
+    }
+
+    if (selected == 1) {
+        const int current = m_form.listCurrentIndex();
+        if (current < 0) {
+            m_platform.messages.beep();
+            m_platform.messages.showOk(QStringLiteral("SELEZIONARE UN FILE IN ELENCO tra i possibili ")
+                                       + u' ' + QString::number(m_state.N_Elenco) + QStringLiteral(" files !!!"));
+            return;
+        }
+        // The entry named in the question is the one removed.
+        const QString entry = m_form.listText(current);
+        if (m_platform.messages.askYesNo(QStringLiteral("Confermi la cancellazione di ") + entry
+                                         + QStringLiteral(" dal solo elenco (S/N) ")))
+            if (m_form.listText(current) == entry)
+                m_form.listRemove(current);
+        return;
+    }
+    m_form.listReplace(Nomi_Tenuti);
+}
+
+void ListCommands::Command2_Click()
+{
+    m_form.listClear();
+}
+
+void ListCommands::Option3_Click(int index)
+{
+    m_form.listSetAllSelected(index == 0);
+}
 
 }  // namespace gal

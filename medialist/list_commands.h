@@ -25,9 +25,28 @@ public:
     int Livello = 0;  // depth of the folder being scanned; 0 whenever no scan runs
 
 private:
+    // The extension box as the scan reads it for every file and subfolder: trimmed, and
+    // in upper case for the comparison with a file's type.
+    struct Filter {
+        QString raw;
+        QString trimmed;
+        QString upper;
+    };
+    const Filter &currentFilter();
+    bool fileMatches(const QString &name);
+    // Lets the window handle its events; false (and the scan stops) once the program ends.
+    bool keepGoing();
+
     FormControls &m_form;
     SharedState &m_state;
     Platform &m_platform;
+
+    Filter m_filter;
+    bool m_scanning = false;
+    bool m_stopped = false;
+    // The starting folder could not be read at all: told to the user by the scan command.
+    FsError m_startFailure;
+    QString m_startFolder;
 };
 
 }  // namespace gal

@@ -245,10 +245,12 @@ FsError RealFileSystem::enumerate(const QString &folder, QList<DirEntry> &entrie
             else
                 continue;
         }
+        // Qt takes file names on Unix as UTF-8 (QFile::encodeName is UTF-8), and
+        // fromUtf8 is several times quicker than decodeName on a folder of many files.
         if (type == DT_REG)
-            entries.append({QFile::decodeName(d->d_name), DirEntry::File});
+            entries.append({QString::fromUtf8(d->d_name), DirEntry::File});
         else if (type == DT_DIR)
-            entries.append({QFile::decodeName(d->d_name), DirEntry::Folder});
+            entries.append({QString::fromUtf8(d->d_name), DirEntry::Folder});
     }
     ::closedir(dir);
     return {};

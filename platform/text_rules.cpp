@@ -73,14 +73,20 @@ QString inCase(const QString &text, bool upper)
     return upper ? text.toUpper() : text.toLower();
 }
 
-QString trimBlanks(const QString &text)
+QStringView trimBlanks(QStringView text)
 {
     qsizetype b = 0, e = text.size();
     while (b < e && text.at(b) == u' ')
         ++b;
     while (e > b && text.at(e - 1) == u' ')
         --e;
-    return text.mid(b, e - b);
+    return text.sliced(b, e - b);
+}
+
+QString trimBlanks(const QString &text)
+{
+    const QStringView trimmed = trimBlanks(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 }  // namespace gal

@@ -17,5 +17,6 @@ QString inCase(const QString &text, bool upper);
 
 // Trims blanks (spaces only, as the window's boxes do) from both ends.
 QString trimBlanks(const QString &text);
+QStringView trimBlanks(QStringView text);
 
 }  // namespace gal

@@ -57,12 +57,16 @@ QString FakePickers::filePicker(const QString &caption, const QString &startFold
                                 const QString &pattern2, int mode)
 {
     calls.append({false, caption, startFolder, pattern1, pattern2, mode});
+    if (onOpen)
+        onOpen(calls.last());
     return answers.isEmpty() ? QString() : answers.dequeue();
 }
 
 QString FakePickers::fileDialog(const QString &startFolder, const QString &pattern1, const QString &pattern2)
 {
     calls.append({true, QString(), startFolder, pattern1, pattern2, 0});
+    if (onOpen)
+        onOpen(calls.last());
     return answers.isEmpty() ? QString() : answers.dequeue();
 }
 

@@ -81,6 +81,8 @@ public:
 
     QQueue<QString> answers;  // empty queue answers "" (cancelled)
     QList<Call> calls;
+    // Runs while the picker is open, to see what the program had set up before it.
+    std::function<void(const Call &)> onOpen;
 };
 
 class FakeViewer : public PageViewer {

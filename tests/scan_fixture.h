@@ -1,0 +1,57 @@
+#pragma once
+
+#include "window_fixture.h"
+
+#include <QDir>
+
+namespace gal::test {
+
+// A folder tree made by the test, below a temporary root.
+struct Tree {
+    QTemporaryDir dir;
+    QString root = dir.path();
+
+    QString path(const QString &relative) const { return root + u'/' + relative; }
+    // Empty files (and the folders above them) below the root.
+    void files(const QStringList &relatives) const
+    {
+        for (const QString &r : relatives)
+            writeFile(path(r));
+    }
+    void folder(const QString &relative) const { QDir().mkpath(path(relative)); }
+};
+
+// Types the input folder and the extension and clicks the scan button.
+inline QStringList scan(WindowFixture &f, const QString &folder, const QString &extension)
+{
+    f.window->setText(TextBox::txtPATH_RICERCA, folder);
+    f.window->setText(TextBox::txtESTENSIONE, extension);
+    f.click(QStringLiteral("cmdCONFERMA"));
+    return f.list();
+}
+
+// The given names of a folder in the order the file system lists them.
+inline QStringList inListingOrder(const QString &folder, const QStringList &names)
+{
+    RealFileSystem fs;
+    QList<DirEntry> entries;
+    fs.enumerate(folder, entries);
+    QStringList ordered;
+    for (const DirEntry &e : entries)
+        if (names.contains(e.name))
+            ordered.append(e.name);
+    return ordered;
+}
+
+// What the user saw and heard, in order: "beep", "ok: text", "yesno: text".
+inline QStringList seen(const FakeMessages &messages)
+{
+    QStringList out;
+    for (const FakeMessages::Shown &s : messages.shown)
+        out.append(s.kind == FakeMessages::Beep ? QStringLiteral("beep")
+                   : s.kind == FakeMessages::Ok ? QStringLiteral("ok: ") + s.text
+                                                : QStringLiteral("yesno: ") + s.text);
+    return out;
+}
+
+}  // namespace gal::test
