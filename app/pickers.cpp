@@ -4,8 +4,6 @@
 
 namespace gal {
 
-const QString pickerCaption = QStringLiteral("Ricerca cartelle/directory contenenti Foto/Film/Suoni");
-
 namespace {
 const QString allFiles = QStringLiteral("*.*");
 }
@@ -15,7 +13,7 @@ void folderPicker(FormControls &form, SharedState &state, Platform &platform)
     platform.messages.beep();
     const QString folder = folderPart(form.text(TextBox::txtPATH_RICERCA));
     state.Path_Corrente = folder;
-    QString picked = platform.pickers.filePicker(pickerCaption, folder, allFiles, allFiles, 1);
+    QString picked = platform.pickers.filePicker(pickerCaption(), folder, allFiles, allFiles, 1);
     platform.events.process();
     picked = trimBlanks(picked);
     if (picked.isEmpty())

@@ -13,6 +13,4 @@ void outputPicker(FormControls &form, SharedState &state, Platform &platform);
 // Opens the page of the last build in the browser; nothing before the first build.
 void resultViewer(const SharedState &state, Platform &platform);
 
-extern const QString pickerCaption;
-
 }  // namespace gal

@@ -7,7 +7,6 @@ namespace gal {
 namespace {
 
 const QString allFiles = QStringLiteral("*.*");
-const QString insertCaption = QStringLiteral("Ricerca cartelle/directory contenenti Foto/Film/Suoni");
 
 // Up to this many entries the page gets one image per row.
 constexpr int fewEntries = 54;
@@ -74,7 +73,7 @@ void ListCommands::cmdIns_File_Click()
     m_platform.messages.beep();
     const QString folder = folderPart(m_form.text(TextBox::txtPATH_RICERCA));
     m_state.Path_Corrente = folder;
-    const QString picked = m_platform.pickers.filePicker(insertCaption, folder, allFiles, allFiles, 1);
+    const QString picked = m_platform.pickers.filePicker(pickerCaption(), folder, allFiles, allFiles, 1);
     if (!m_platform.events.process())
         return;
     if (trimBlanks(picked).isEmpty())

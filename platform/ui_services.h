@@ -31,6 +31,13 @@ public:
     virtual double widthPixels() const = 0;
 };
 
+// The caption of the file picker, for the input folder and for a single file.
+inline const QString &pickerCaption()
+{
+    static const QString caption = QStringLiteral("Ricerca cartelle/directory contenenti Foto/Film/Suoni");
+    return caption;
+}
+
 // The two file pickers of the window.
 class Pickers {
 public:
