@@ -71,6 +71,8 @@ struct Site {
     bool check2 = false;
 };
 
+void PrintTo(const Site &site, std::ostream *os) { *os << site.name; }
+
 QStringList ordinaryFiles(int count)
 {
     // Pictures of every kind the scan knows, the extensions in either case, and sounds and

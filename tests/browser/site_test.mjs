@@ -216,6 +216,14 @@ async function walkPictures(site, page, n) {
     if (!(await follow(site, page, '#successiva[href]', `next picture after ${position}`))) return;
     expectAt(site, page, pictureFile(site, n, position + 1), `next picture after ${position} in folder ${n}`);
   }
+  // And back along the previous buttons to the first picture.
+  for (let position = count; position > 1; position--) {
+    if (!(await follow(site, page, 'a[title="Foto precedente"]', `previous picture before ${position}`))) return;
+    expectAt(site, page, pictureFile(site, n, position - 1), `previous picture before ${position} in folder ${n}`);
+  }
+  if ((await page.locator('a[title="Foto precedente"]').count()) !== 0)
+    fail(`${site.name}: the first picture of folder ${n} offers a previous picture`);
+  await open(site, page, pictureFile(site, n, count));
   const next = page.locator('#successiva[href]');
   if (count === site.max) {
     if (await follow(site, page, '#successiva[href]', 'next after the last picture')) {
@@ -247,8 +255,16 @@ async function walkSite(site, page) {
     menusSeen.add(n);
     await walkPictures(site, page, n);
   }
-  // Menu to menu: forwards from the first folder round to the index, then backwards.
-  await open(site, page, menuFile(site, 1));
+  // Menu to menu: from the index through the first cell, forwards round to the index, then
+  // through the last cell backwards round to the index.
+  const viaCell = async (i, n) => {
+    await open(site, page, site.index);
+    const href = await cells.nth(i).evaluate((a) => a.href);
+    if (/\/menu\.htm$/i.test(new URL(href).pathname)) await follow(site, page, `td[background] a >> nth=${i}`, `cell ${i + 1}`);
+    else await open(site, page, menuFile(site, n));  // a sound opens the folder: its cell plays it
+    expectAt(site, page, menuFile(site, n), `cell ${i + 1}`);
+  };
+  await viaCell(0, 1);
   for (let n = 2; n <= site.folders + 1; n++) {
     if (!(await follow(site, page, 'a[title="Cartella successiva"]', `next folder from ${n - 1}`))) break;
     expectAt(site, page, n > site.folders ? site.index : menuFile(site, n), `next folder from ${n - 1}`);
@@ -258,7 +274,7 @@ async function walkSite(site, page) {
       await open(site, page, menuFile(site, n));
     }
   }
-  await open(site, page, menuFile(site, site.folders));
+  await viaCell(cellCount - 1, site.folders);
   for (let n = site.folders - 1; n >= 0; n--) {
     if (!(await follow(site, page, 'a[title="Cartella precedente"]', `previous folder from ${n + 1}`))) break;
     expectAt(site, page, n === 0 ? site.index : menuFile(site, n), `previous folder from ${n + 1}`);
@@ -274,8 +290,9 @@ const browser = await chromium.launch({
   args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
 });
 try {
-  for (const site of SITES) {
-    if (!buildSite(site)) continue;
+  // The sites are built one after the other and walked side by side, each in a context of its own.
+  const built = SITES.filter((site) => buildSite(site));
+  await Promise.all(built.map(async (site) => {
     const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
     const page = await context.newPage();
     page.setDefaultTimeout(15000);
@@ -289,7 +306,7 @@ try {
     }
     await context.close();
     console.log(`${site.name}: ${site.folders} folders walked`);
-  }
+  }));
 } finally {
   await browser.close();
 }
