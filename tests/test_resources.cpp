@@ -50,7 +50,8 @@ QMap<QString, int> markerLines(const QString &name)
     return found;
 }
 
-// The file names a template refers to: attribute values and url(...) that name a file.
+// The file names a template refers to: attribute values and url(...) that name a file,
+// markers aside.
 QStringList referencedNames(const QString &name)
 {
     static const QRegularExpression ref(
@@ -60,7 +61,9 @@ QStringList referencedNames(const QString &name)
     for (const QByteArray &line : templateLines(name))
         for (auto it = ref.globalMatch(QString::fromLatin1(line)); it.hasNext();) {
             const auto m = it.next();
-            names.append(m.captured(1).isEmpty() ? m.captured(2) : m.captured(1));
+            const QString value = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+            if (!markers().match(value).hasMatch())  // the writer fills these in
+                names.append(value);
         }
     return names;
 }
@@ -211,8 +214,9 @@ TEST(ResourceSet, MenuMarkers)
     }
 }
 
-// A picture page shows the reference of its own position and holds the one of the next
-// position (for its next button) and the next-folder marker, each on a line of its own.
+// A picture page shows the reference of its own position (with a plain link to it for a
+// browser without scripts) and holds the one of the next position (for its next button)
+// and the next-folder marker, each on a line of its own.
 TEST(ResourceSet, PicturePageMarkers)
 {
     for (bool upper : {true, false}) {
@@ -220,7 +224,7 @@ TEST(ResourceSet, PicturePageMarkers)
             const QString name = upper ? "GALVENTORIUM_DEFAULT/DIR_0001/IMG_" + three(p) + ".HTM"
                                        : "galventorium_default/dir_0001/img_" + three(p) + ".htm";
             const auto ref = [upper](int q) { return (upper ? "IMG_" : "img_") + three(q) + (upper ? ".jpg" : ".JPG"); };
-            QMap<QString, int> expected{{ref(p), 1}, {upper ? "../DIR_000S/MENU.HTM" : "../dir_000s/menu.htm", 1}};
+            QMap<QString, int> expected{{ref(p), 2}, {upper ? "../DIR_000S/MENU.HTM" : "../dir_000s/menu.htm", 1}};
             if (p < 999)
                 expected.insert(ref(p + 1), 1);
             ASSERT_EQ(markerLines(name), expected) << name.toStdString();
