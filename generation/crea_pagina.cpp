@@ -128,10 +128,8 @@ void PageRun::renameListed(const QString &listed)
 {
     if (Voce == listed || m_platform.fs.isFolder(listed))
         return;
-    if (!m_platform.fs.rename(listed, Voce)) {
-        m_listed.add(Voce);
+    if (!m_platform.fs.rename(listed, Voce))
         return;
-    }
     // The file keeps the name it has: the one listed, unless it is gone from there and
     // has the new name already (renamed by an earlier build from the same list).
     if (m_platform.fs.openRead(listed) || !m_platform.fs.openRead(Voce))
