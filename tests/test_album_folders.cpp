@@ -247,7 +247,7 @@ TEST(AlbumFolders, FailedCopyTakesNoPlace)
     for (const bool gone : {false, true}) {
         SiteFixture s;
         QStringList sources;
-        for (const char *name : {"a.jpg", "b.jpg", "c.gif", "d.mp3", "e.jpg", "f.jpg", "g.jpg"})
+        for (const char *name : {"a.bmp", "b.jpg", "c.gif", "d.mp3", "e.jpg", "f.jpg", "g.jpg"})
             sources.append(s.addFile(QStringLiteral("foto/") + name));
         for (const int failing : {1, 3}) {
             if (gone)
@@ -266,16 +266,16 @@ TEST(AlbumFolders, FailedCopyTakesNoPlace)
                                "Visualizzo la pagina creata " + out + "index.htm (S/N) "}));
         // The next file takes the free place and the folder's cell; nothing earlier is replaced.
         EXPECT_EQ(cellTexts(out + "index.htm"), (QByteArrayList{"SCELTA  1", "SCELTA  2", "SCELTA  3"}));
-        EXPECT_EQ(filesIn(out + "dir_0001").filter("img_"), (QStringList{"img_001.htm", "img_001.jpg", "img_002.gif", "img_002.htm"}));
+        EXPECT_EQ(filesIn(out + "dir_0001").filter("img_"), (QStringList{"img_001.bmp", "img_001.htm", "img_002.gif", "img_002.htm"}));
         EXPECT_EQ(filesIn(out + "dir_0002").filter("img_"), (QStringList{"img_001.htm", "img_001.jpg", "img_002.htm", "img_002.jpg"}));
         const struct { const char *copy; int source; } placed[] = {
-            {"dir_0001/img_001.jpg", 0}, {"dir_0001/img_002.gif", 2}, {"dir_0002/img_001.jpg", 4},
+            {"dir_0001/img_001.bmp", 0}, {"dir_0001/img_002.gif", 2}, {"dir_0002/img_001.jpg", 4},
             {"dir_0002/img_002.jpg", 5}, {"dir_0003/img_001.jpg", 6},
         };
         for (const auto &p : placed)
             EXPECT_EQ(readFile(out + p.copy), "data of foto/" + QFileInfo(sources[p.source]).fileName().toUtf8()) << p.copy;
         // The references name the files that took the places.
-        EXPECT_EQ(readMenu(out + "dir_0001/menu.htm").images.mid(0, 2), (QStringList{"img_001.jpg", "img_002.gif"}));
+        EXPECT_EQ(readMenu(out + "dir_0001/menu.htm").images.mid(0, 2), (QStringList{"img_001.bmp", "img_002.gif"}));
         EXPECT_EQ(linkIn(fileLines(out + "dir_0001/img_002.htm")[1]), "img_002.gif");
         EXPECT_EQ(readMenu(out + "dir_0002/menu.htm").images.mid(0, 2), (QStringList{"img_001.jpg", "img_002.jpg"}));
         EXPECT_EQ(menuChain(out, "dir_0001/menu.htm"), (QStringList{"dir_0001", "dir_0002", "dir_0003", "index.htm"}));
