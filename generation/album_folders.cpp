@@ -24,7 +24,9 @@ void PageRun::Aggiungi_File_Cartella()
 {
     const bool up = upper();
     Cartella_Album = m_state.Path_Output + naming::albumFolder(N_Cartella, up);
-    m_platform.fs.makeDir(Cartella_Album);
+    // Made once, for the folder's first file; it may be there already.
+    if (Pos_Cartella == 0)
+        m_platform.fs.makeDir(Cartella_Album);
     if (!m_platform.events.process()) {
         m_stopped = true;
         return;
@@ -60,22 +62,19 @@ void PageRun::Aggiungi_File_Cartella()
 FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QString &destination, int position,
                                        QString *templateUsed)
 {
-    FsError failure;
-    auto reader = m_resources.open(templateListed, templateUsed, &failure);
-    if (!reader)
-        return failure;
+    const ResourceSet::Template &page = m_resources.readTemplate(templateListed);
+    *templateUsed = page.path;
+    if (!page.opened)
+        return page.error;
     if (FsError e = m_listed.guard(destination))
         return e;
+    FsError failure;
     auto writer = m_platform.fs.create(destination, &failure);
     if (!writer)
         return failure;
 
-    const double M = maxFiles();
-    const bool lastOfFolder = position == M;
-    QByteArray line;
-    bool any = false;
-    while (reader->readLine(line)) {
-        any = true;
+    const bool lastOfFolder = position == maxFiles();
+    for (const QByteArray &line : page.lines) {
         QByteArray out = imageReferences(line, line);
         if (lastOfFolder) {
             const qsizetype at = findNoCase(line, nextFolderMarker);
@@ -84,9 +83,9 @@ FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QStr
         }
         writer->writeLine(out);
     }
-    if (reader->error())
-        failure = reader->error();
-    else if (!any)
+    if (page.error)
+        failure = page.error;
+    else if (page.lines.isEmpty())
         failure = pastEnd;
     if (FsError e = writer->close())
         failure = e;

@@ -65,37 +65,8 @@ void PageRun::Crea_Pagina()
         if (createPage()) {
             writeLine(QByteArrayLiteral("<HTML>"));
             copyHeader();
-            // An index page needs no way back to itself; any other page links to the index.
-            const QString index = naming::indexPage(upper());
-            if (!m_requestedPage.contains(index))
-                writeLine(QByteArrayLiteral("<H2><a href=\"") + index.toUtf8()
-                          + QByteArrayLiteral("\" target=\"_top\"><p align=\"center\"><font color=\"#FFFF80\">"
-                                              "<strong><em>Ritorna alla pagina iniziale</strong></em></font></p></a></H2>"));
-            writeLine(QByteArrayLiteral("<table border=\"0\" cellpadding=\"0\" cellspacing=\"10\" width=\"130\">"));
-            writeLine(QByteArrayLiteral("<tr>"));
-            writeLine(QByteArrayLiteral(" "));
-
-            N_Celle = 0;
-            N_Cartella = 1;
-            Pos_Cartella = 0;
-            Etichetta.clear();
-            m_entries = m_form.listEntries();
-            m_nonBlank.clear();
-            const int last = qMin(m_state.Fine_Pagina, int(m_entries.size()));
-            for (int p = qMax(m_state.Inizio_Pagina, 1); p <= last; ++p)
-                if (!trimBlanks(m_entries.at(p - 1)).isEmpty())
-                    m_nonBlank.append(p - 1);
-            m_current = -1;
-            m_placed.clear();
-
-            for (int p = m_state.Inizio_Pagina; p <= m_state.Fine_Pagina && !m_stopped; ++p)
-                oneEntry(p);
-            if (!m_stopped && Pos_Cartella > 0) {
-                Ultima_Cartella = true;
-                Chiudi_Cartella();
-                Ultima_Cartella = false;
-            }
-
+            writeTableStart();
+            placeEntries();
             writeLine(QByteArrayLiteral(" </tr>"));
             writeLine(QByteArrayLiteral("</table>"));
             writeLine(QByteArrayLiteral("</center></div>"));
@@ -108,6 +79,43 @@ void PageRun::Crea_Pagina()
         m_busy = false;
     }
     m_platform.messages.beep();
+}
+
+void PageRun::writeTableStart()
+{
+    // An index page needs no way back to itself; any other page links to the index.
+    const QString index = naming::indexPage(upper());
+    if (!m_requestedPage.contains(index))
+        writeLine(QByteArrayLiteral("<H2><a href=\"") + index.toUtf8()
+                  + QByteArrayLiteral("\" target=\"_top\"><p align=\"center\"><font color=\"#FFFF80\">"
+                                      "<strong><em>Ritorna alla pagina iniziale</strong></em></font></p></a></H2>"));
+    writeLine(QByteArrayLiteral("<table border=\"0\" cellpadding=\"0\" cellspacing=\"10\" width=\"130\">"));
+    writeLine(QByteArrayLiteral("<tr>"));
+    writeLine(QByteArrayLiteral(" "));
+}
+
+void PageRun::placeEntries()
+{
+    N_Celle = 0;
+    N_Cartella = 1;
+    Pos_Cartella = 0;
+    Etichetta.clear();
+    m_entries = m_form.listEntries();
+    m_nonBlank.clear();
+    const int last = qMin(m_state.Fine_Pagina, int(m_entries.size()));
+    for (int p = qMax(m_state.Inizio_Pagina, 1); p <= last; ++p)
+        if (!trimBlanks(m_entries.at(p - 1)).isEmpty())
+            m_nonBlank.append(p - 1);
+    m_current = -1;
+    m_placed.clear();
+
+    for (int p = m_state.Inizio_Pagina; p <= m_state.Fine_Pagina && !m_stopped; ++p)
+        oneEntry(p);
+    if (!m_stopped && Pos_Cartella > 0) {
+        Ultima_Cartella = true;
+        Chiudi_Cartella();
+        Ultima_Cartella = false;
+    }
 }
 
 void PageRun::oneEntry(int position)
@@ -128,10 +136,8 @@ void PageRun::renameListed(const QString &listed)
 {
     if (Voce == listed || m_platform.fs.isFolder(listed))
         return;
-    if (!m_platform.fs.rename(listed, Voce)) {
-        m_listed.add(Voce);
+    if (!m_platform.fs.rename(listed, Voce))
         return;
-    }
     // The file keeps the name it has: the one listed, unless it is gone from there and
     // has the new name already (renamed by an earlier build from the same list).
     if (m_platform.fs.openRead(listed) || !m_platform.fs.openRead(Voce))

@@ -2,53 +2,50 @@
 
 #include "text_rules.h"
 
-#include <QFileInfo>
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace gal {
 
 namespace {
-// Links and "." or ".." resolved; empty for a path that leads nowhere.
-QString resolved(const QString &path)
+bool identity(const QString &path, QPair<quint64, quint64> *id)
 {
-    return path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *id = {quint64(st.st_dev), quint64(st.st_ino)};
+    return true;
 }
 }  // namespace
 
 ListedFiles::ListedFiles(const QStringList &entries)
 {
-    m_resolved.reserve(entries.size());
+    m_files.reserve(entries.size());
+    QPair<quint64, quint64> id;
     for (const QString &entry : entries)
-        if (!trimBlanks(entry).isEmpty())
-            add(entry);
-}
-
-void ListedFiles::add(const QString &path)
-{
-    const QString r = resolved(path);
-    if (!r.isEmpty())
-        m_resolved.insert(r);
+        if (!trimBlanks(entry).isEmpty() && identity(entry, &id))
+            m_files.insert(id);
 }
 
 bool ListedFiles::holds(const QString &path) const
 {
-    if (m_resolved.isEmpty())
-        return false;
-    const QString r = resolved(path);
-    return !r.isEmpty() && m_resolved.contains(r);
+    QPair<quint64, quint64> id;
+    return !m_files.isEmpty() && identity(path, &id) && m_files.contains(id);
 }
 
-FsError ListedFiles::guard(const QString &dst) const
+FsError ListedFiles::guard(const QString &destination) const
 {
-    if (holds(dst))
+    if (holds(destination))
         return {err::FileExists, errorDescription(err::FileExists)};
     return {};
 }
 
-FsError ListedFiles::copy(FileSystem &fs, const QString &src, const QString &dst) const
+FsError ListedFiles::copy(FileSystem &fs, const QString &source, const QString &destination) const
 {
-    if (FsError e = guard(dst))
+    if (FsError e = guard(destination))
         return e;
-    return fs.copyFile(src, dst);
+    return fs.copyFile(source, destination);
 }
 
 }  // namespace gal

@@ -38,8 +38,10 @@ private:
     void writeLine(const QByteArray &line);
     void copyHeader();
     void copyFooter();
+    void writeTableStart();
 
     // The entries.
+    void placeEntries();
     void oneEntry(int position);
     void renameListed(const QString &listed);
     void Separa_Percorso();

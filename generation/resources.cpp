@@ -42,17 +42,39 @@ std::unique_ptr<LineReader> ResourceSet::open(const QString &listed, QString *pa
     return nullptr;
 }
 
+QString ResourceSet::key(const QString &listed) const
+{
+    return (m_form.upperCase() ? u'U' : u'L') + listed;
+}
+
 QString ResourceSet::source(const QString &listed)
 {
-    const QString key = (m_form.upperCase() ? u'U' : u'L') + listed;
-    auto found = m_sources.constFind(key);
+    const QString k = key(listed);
+    auto found = m_sources.constFind(k);
     if (found != m_sources.constEnd())
         return *found;
     QString path;
     if (!open(listed, &path))
         path = listedPath(listed);
-    m_sources.insert(key, path);
+    m_sources.insert(k, path);
     return path;
+}
+
+const ResourceSet::Template &ResourceSet::readTemplate(const QString &listed)
+{
+    const QString k = key(listed);
+    auto found = m_templates.constFind(k);
+    if (found != m_templates.constEnd())
+        return *found;
+    Template t;
+    if (auto reader = open(listed, &t.path, &t.error)) {
+        t.opened = true;
+        QByteArray line;
+        while (reader->readLine(line))
+            t.lines.append(line);
+        t.error = reader->error();
+    }
+    return *m_templates.insert(k, t);
 }
 
 void Copia_Risorse(FormControls &form, const SharedState &state, FileSystem &fs, ResourceSet &resources,

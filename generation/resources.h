@@ -3,6 +3,7 @@
 #include "file_system.h"
 #include "form_controls.h"
 
+#include <QByteArrayList>
 #include <QHash>
 #include <memory>
 
@@ -29,10 +30,23 @@ public:
     // The file to copy from: the first name that can be read, else the listed path.
     QString source(const QString &listed);
 
+    // A template read whole, once per build: its lines, the path read (or the chosen-case
+    // path when none opens) and the failure of opening or reading it, if any.
+    struct Template {
+        QByteArrayList lines;
+        QString path;
+        FsError error;
+        bool opened = false;
+    };
+    const Template &readTemplate(const QString &listed);
+
 private:
+    QString key(const QString &listed) const;
+
     FormControls &m_form;
     FileSystem &m_fs;
     QHash<QString, QString> m_sources;  // keyed by case and listed name
+    QHash<QString, Template> m_templates;
 };
 
 // Copies the templates and images next to the page, under names in the chosen case.
