@@ -1,7 +1,94 @@
 #include "build_command.h"
 
+#include "listed_files.h"
+#include "page_run.h"
+#include "resources.h"
+#include "text_rules.h"
+
+#include <cmath>
+
 namespace gal {
 
-void BuildCommand::Command1_Click() {}
+namespace {
+// Folder numbers have four digits and positions three: more would write over the first.
+constexpr double maxFolders = 9999;
+constexpr double maxFilesPerFolder = 999;
+}  // namespace
+
+OutputName outputName(const QString &boxText, bool upper)
+{
+    const QString name = trimBlanks(boxText);
+    OutputName out;
+    out.Path_Output = folderPart(name);
+    out.Nome_Output = inCase(fileNamePart(name), upper);
+    const qsizetype dot = out.Nome_Output.indexOf(u'.');
+    out.Nome_Pagina = (dot < 0 ? out.Nome_Output : out.Nome_Output.left(dot)) + inCase(QStringLiteral(".htm"), upper);
+    return out;
+}
+
+bool BuildCommand::refuse(const QString &reason)
+{
+    m_platform.messages.beep();
+    m_platform.messages.showOk(reason);
+    return false;
+}
+
+void BuildCommand::Command1_Click()
+{
+    if (m_running)
+        return;
+    if (textValue(m_form.text(TextBox::txtNUM_FILE)) == 0) {
+        refuse(QStringLiteral("Nessun files da elaborare !!!"));
+        return;
+    }
+    const double M = textValue(m_form.text(TextBox::txtMAX_N_FILES));
+    if (!(M >= 1 && M <= maxFilesPerFolder)) {
+        refuse(QStringLiteral("Il numero massimo di files per cartella deve essere compreso tra 1 e 999 !!!"));
+        return;
+    }
+    const int entries = m_form.listCount();
+    // A folder is full at the first whole number of files not below M.
+    if (std::ceil(entries / std::ceil(M)) > maxFolders) {
+        refuse(QStringLiteral("L'elenco richiede piu' di 9999 cartelle: aumentare il numero massimo di files per "
+                              "cartella !!!"));
+        return;
+    }
+    const OutputName out = outputName(m_form.text(TextBox::txtNOME_FILE_HTM), m_form.upperCase());
+    if (!out.Path_Output.isEmpty()) {
+        if (FsError e = m_platform.fs.setCurrent(out.Path_Output)) {
+            refuse(QStringLiteral("La cartella di output ") + out.Path_Output
+                   + QStringLiteral(" non esiste o non e' accessibile !!!\r\r ERR=") + errText(e));
+            return;
+        }
+    }
+
+    m_state.Path_Output = out.Path_Output;
+    m_state.Nome_Output = out.Nome_Output;
+    m_state.N_Elenco = entries;
+    m_state.Inizio_Pagina = 1;
+    m_state.Fine_Pagina = m_state.N_Elenco;
+    m_state.Nome_Pagina = out.Nome_Pagina;
+
+    m_running = true;
+    m_form.lockForBuild(true);
+    {
+        ListedFiles listed(m_form.listEntries());
+        ResourceSet resources(m_form, m_platform.fs);
+        PageRun run(m_form, m_state, m_platform, resources, listed);
+        run.Crea_Pagina();
+        if (!run.stopped() && !m_platform.events.quitting()) {
+            Copia_Risorse(m_form, m_state, m_platform.fs, resources, listed);
+            const QString page = m_state.Path_Output + m_state.Nome_Pagina;
+            if (m_platform.messages.askYesNo(QStringLiteral("Visualizzo la pagina creata ") + page
+                                             + QStringLiteral(" (S/N) "))) {
+                if (!m_platform.viewer.openWithDesktop(page))
+                    m_platform.viewer.openWithCommand(page);
+            }
+            m_form.setEnabled(Button::Command5, true);
+        }
+    }
+    m_form.lockForBuild(false);
+    m_running = false;
+}
 
 }  // namespace gal

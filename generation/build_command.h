@@ -6,6 +6,15 @@
 
 namespace gal {
 
+// The output page as the box names it: its folder as typed, its file name in the chosen
+// case, and the page name made of that file name up to its first "." with ".htm".
+struct OutputName {
+    QString Path_Output;
+    QString Nome_Output;
+    QString Nome_Pagina;
+};
+OutputName outputName(const QString &boxText, bool upper);
+
 // The build of the site: the page, its album folders and the resource copies.
 class BuildCommand {
 public:
@@ -15,9 +24,13 @@ public:
     void Command1_Click();
 
 private:
+    // A beep and the reason, when the build cannot start.
+    bool refuse(const QString &reason);
+
     FormControls &m_form;
     SharedState &m_state;
     Platform &m_platform;
+    bool m_running = false;
 };
 
 }  // namespace gal

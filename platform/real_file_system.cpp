@@ -322,14 +322,16 @@ FsError RealFileSystem::copyFile(const QString &src, const QString &dst)
         ::close(in);
         return e;
     }
-    struct stat dst_st;
+    struct stat dst_st {};
     if (::fstat(out, &dst_st) == 0 && dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino) {
         ::close(in);
         ::close(out);
         return {err::FileExists, errorDescription(err::FileExists)};
     }
     FsError result;
-    if (::ftruncate(out, 0) != 0)
+    // Only a file that has bytes is emptied: truncating a new one makes ext4 write it out
+    // at close (its guard for files replaced by truncation), which slows every copy.
+    if (dst_st.st_size != 0 && ::ftruncate(out, 0) != 0)
         result = errorFromErrno(errno);
     if (!result)
         result = copyData(in, out);

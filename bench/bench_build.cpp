@@ -1,0 +1,150 @@
+// Times a build of 2,000 files of 200 KB through the real window, with the real event
+// processing and the real file system, against `cp -r` of the same files in the same run.
+// Prints the figures of every round and, on its last line, the ratio of the medians.
+#include "fakes/fakes.h"
+#include "frmalbum.h"
+#include "qt/qt_platform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int fileCount = 2000;
+constexpr int fileSize = 200 * 1024;
+constexpr int rounds = 5;
+
+// The real file system over a program folder of the benchmark's choosing.
+class BenchFileSystem : public gal::RealFileSystem {
+public:
+    explicit BenchFileSystem(QString program) : m_program(std::move(program)) {}
+    QString programFolder() const override { return m_program; }
+
+private:
+    QString m_program;
+};
+
+void write(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+// A program folder with what a build reads: the templates, the images and the picture
+// pages of positions 1 to 9 in both cases.
+void writeProgramFolder(const QString &dir)
+{
+    write(dir + "/MENU.HTM", "<HTML><title>MENU IMMAGINI - PAG.1</title>\r\n<a href=\"../DIR_000P/MENU.HTM\">&lt;</a>\r\n"
+                             "<a href=\"../DIR_000S/MENU.HTM\">&gt;</a>\r\n<img src=\"IMG_001.JPG\">\r\n</HTML>\r\n");
+    write(dir + "/menu.htm", "<HTML><title>menu immagini - pag.1</title>\r\n<a href=\"../dir_000p/menu.htm\">&lt;</a>\r\n"
+                             "<a href=\"../dir_000s/menu.htm\">&gt;</a>\r\n<img src=\"img_001.jpg\">\r\n</HTML>\r\n");
+    write(dir + "/INTESTAZ.HTM", "<HTML><body background=\"sfondo_1.gif\">\r\n<div align=\"center\"><center>\r\n");
+    write(dir + "/PIEDE.HTM", "</body>\r\n</HTML>\r\n");
+    for (const char *image : {"pulsante.jpg", "sfondo_1.gif", "sfondo_2.gif", "puls_sx3.jpg", "puls_su3.jpg", "puls_dx3.jpg"})
+        write(dir + u'/' + image, QByteArray(4096, 'i'));
+    for (int p = 1; p <= 9; ++p) {
+        const QByteArray n = QByteArray::number(p).rightJustified(3, '0');
+        write(dir + "/galventorium_default/dir_0001/img_" + n + ".htm",
+              "<HTML><body>\r\n<img src=\"img_" + n + ".jpg\">\r\n<a href=\"../dir_000s/menu.htm\">&gt;</a>\r\n</body></HTML>\r\n");
+        write(dir + "/GALVENTORIUM_DEFAULT/DIR_0001/IMG_" + n + ".HTM",
+              "<HTML><body>\r\n<img src=\"IMG_" + n + ".JPG\">\r\n<a href=\"../DIR_000S/MENU.HTM\">&gt;</a>\r\n</body></HTML>\r\n");
+    }
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+
+    QTemporaryDir work;
+    if (!work.isValid())
+        return 1;
+    const QString source = work.path() + "/foto";
+    QString program = QStringLiteral(GAL_PROGRAM_DIR);
+    if (!QFileInfo::exists(program + "/MENU.HTM") || !QFileInfo::exists(program + "/GALVENTORIUM_DEFAULT")) {
+        program = work.path() + "/programma";
+        writeProgramFolder(program);
+    }
+    std::printf("program folder: %s\n", qPrintable(program));
+
+    QStringList files;
+    QByteArray data(fileSize, '\0');
+    for (int i = 0; i < fileCount; ++i) {
+        for (qsizetype k = 0; k < data.size(); k += 4)
+            *reinterpret_cast<quint32 *>(data.data() + k) = QRandomGenerator::global()->generate();
+        const QString path = source + QStringLiteral("/foto_%1.jpg").arg(i + 1, 4, 10, QChar(u'0'));
+        write(path, data);
+        files.append(path);
+    }
+
+    gal::FakeMessages messages;
+    messages.defaultAnswer = false;  // no page replaced, no viewer
+    gal::QtCursor cursor;
+    gal::QtEvents events;
+    gal::QtScreen screen;
+    BenchFileSystem fs(program);
+    gal::FakePickers pickers;
+    gal::FakeViewer viewer;
+    gal::Platform platform{messages, cursor, events, screen, fs, pickers, viewer};
+    gal::SharedState state;
+    gal::frmALBUM window(state, platform);
+    window.show();
+    QApplication::processEvents();
+
+    QList<double> buildTimes, copyTimes;
+    for (int round = 1; round <= rounds; ++round) {
+        const QString out = work.path() + QStringLiteral("/sito_%1").arg(round);
+        const QString copy = work.path() + QStringLiteral("/copia_%1").arg(round);
+        QDir().mkpath(out);
+
+        window.listReplace(files);
+        window.setText(gal::TextBox::txtNUM_FILE, QString::number(files.size()));
+        window.setText(gal::TextBox::txtNOME_FILE_HTM, out + "/index.htm");
+        window.setEnabled(gal::Button::Command1, true);
+        messages.clear();
+        QElapsedTimer timer;
+        timer.start();
+        window.Command1_Click();
+        const double build = timer.nsecsElapsed() / 1e9;
+
+        timer.restart();
+        const int rc = QProcess::execute("cp", {"-r", source, copy});
+        const double cp = timer.nsecsElapsed() / 1e9;
+        if (rc != 0)
+            return 1;
+
+        const int copies = int(QDir(out + "/dir_0001").entryList({"img_*.jpg"}, QDir::Files).size());
+        std::printf("round %d: build %.3f s, cp -r %.3f s, %lld messages, %d copies in dir_0001\n", round, build, cp,
+                    static_cast<long long>(messages.texts().size()), copies);
+        buildTimes.append(build);
+        copyTimes.append(cp);
+        QDir(out).removeRecursively();
+        QDir(copy).removeRecursively();
+    }
+    const double b = median(buildTimes), c = median(copyTimes);
+    std::printf("median build %.3f s, median cp -r %.3f s\n", b, c);
+    std::printf("ratio: %.2f\n", b / c);
+    return 0;
+}

@@ -1,0 +1,78 @@
+#include "album_naming.h"
+
+#include "text_rules.h"
+
+namespace gal::naming {
+
+namespace {
+QString digits(int number, int width)
+{
+    return QString::number(number).rightJustified(width, u'0').right(width);
+}
+}  // namespace
+
+QString fourDigits(int number) { return digits(number, 4); }
+QString threeDigits(int number) { return digits(number, 3); }
+
+QString albumFolder(int folder, bool upper)
+{
+    return inCase(QStringLiteral("dir_") + fourDigits(folder), upper);
+}
+
+QString copyName(int position, const QString &extension, bool upper)
+{
+    return inCase(QStringLiteral("img_") + threeDigits(position) + u'.' + extension, upper);
+}
+
+QString picturePage(int position, bool upper)
+{
+    return inCase(QStringLiteral("img_") + threeDigits(position) + QStringLiteral(".htm"), upper);
+}
+
+QString menuPage(bool upper) { return inCase(QStringLiteral("menu.htm"), upper); }
+
+QString copyExtension(const QString &entry, bool upper)
+{
+    QString extension = inCase(trimBlanks(entry).right(3), upper);
+    for (QChar &c : extension)
+        if (c == u'/' || c == QChar(0))
+            c = u'_';
+    return extension;
+}
+
+const QString menuTemplate = QStringLiteral("MENU.HTM");
+const QString headerTemplate = QStringLiteral("INTESTAZ.HTM");
+const QString headerTemplateBare = QStringLiteral("INTEST_2.HTM");
+const QString footerTemplate = QStringLiteral("PIEDE.HTM");
+const QString footerTemplateBare = QStringLiteral("PIEDE_2.HTM");
+
+QString picturePageTemplate(int position, bool upper)
+{
+    return QStringLiteral("GALVENTORIUM_DEFAULT/dir_0001/") + picturePage(position, upper);
+}
+
+const QStringList &folderImages()
+{
+    static const QStringList names = {"puls_sx3.jpg", "puls_su3.jpg", "puls_dx3.jpg", "sfondo_1.gif", "sfondo_2.gif"};
+    return names;
+}
+
+const QStringList &pageResources()
+{
+    static const QStringList names = {"INTESTAZ.HTM", "INTEST_2.HTM", "PIEDE.HTM",    "PIEDE_2.HTM",  "diaposit.jpg",
+                                      "film-1a.jpg",  "foto-1a.jpg",  "htm-1a.jpg",   "music-1a.jpg", "sfondo1g.jpg",
+                                      "sfondo1p.jpg", "pulsante.jpg", "sfondo_1.gif", "sfondo_2.gif"};
+    return names;
+}
+
+QString cellBackground(bool upper) { return inCase(QStringLiteral("pulsante.jpg"), upper); }
+
+QString cellTarget(int folder, bool upper) { return albumFolder(folder, upper) + u'/' + menuPage(upper); }
+
+QString indexPage(bool upper) { return inCase(QStringLiteral("index.htm"), upper); }
+
+QString indexLink(bool upper) { return QStringLiteral("../") + indexPage(upper); }
+
+QString folderMenuLink(int folder, bool upper) { return QStringLiteral("../") + cellTarget(folder, upper); }
+
+}  // namespace gal::naming

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every name of an album site, in one place: the album folders, the copies, the picture
+// and menu pages, the button images and the links between them. Each name has an
+// upper-case and a lower-case form; `upper` is the case chosen in the window.
+namespace gal::naming {
+
+// Decimal digits padded with zeros, cut to the last four (folders) or three (positions).
+QString fourDigits(int number);
+QString threeDigits(int number);
+
+// DIR_0001 / dir_0001
+QString albumFolder(int folder, bool upper);
+// IMG_001.EXT / img_001.ext
+QString copyName(int position, const QString &extension, bool upper);
+// IMG_001.HTM / img_001.htm
+QString picturePage(int position, bool upper);
+// MENU.HTM / menu.htm
+QString menuPage(bool upper);
+
+// The extension of a file's copy: the last three characters of its list entry (without
+// surrounding blanks) in the chosen case. A character that cannot stand in a file name
+// ("/" and NUL) becomes "_", so that no copy lands outside its album folder. The image
+// references of the pages are rewritten with the same text.
+QString copyExtension(const QString &entry, bool upper);
+
+// Names of the program folder, as the resource set lists them.
+extern const QString menuTemplate;          // "MENU.HTM"
+extern const QString headerTemplate;        // "INTESTAZ.HTM"
+extern const QString headerTemplateBare;    // "INTEST_2.HTM"
+extern const QString footerTemplate;        // "PIEDE.HTM"
+extern const QString footerTemplateBare;    // "PIEDE_2.HTM"
+// The picture-page template of a position: GALVENTORIUM_DEFAULT/dir_0001/IMG_001.HTM
+// in upper case, GALVENTORIUM_DEFAULT/dir_0001/img_001.htm in lower case.
+QString picturePageTemplate(int position, bool upper);
+// The five images of every album folder, in the order they are copied.
+const QStringList &folderImages();
+// The fourteen files copied next to the page, in order.
+const QStringList &pageResources();
+
+// Links written into the pages.
+QString cellBackground(bool upper);             // PULSANTE.JPG / pulsante.jpg
+QString cellTarget(int folder, bool upper);     // DIR_0001/MENU.HTM / dir_0001/menu.htm
+QString indexPage(bool upper);                  // INDEX.HTM / index.htm
+QString indexLink(bool upper);                  // ../INDEX.HTM / ../index.htm
+QString folderMenuLink(int folder, bool upper); // ../DIR_0002/MENU.HTM / ../dir_0002/menu.htm
+
+}  // namespace gal::naming

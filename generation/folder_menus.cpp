@@ -1,0 +1,63 @@
+#include "album_naming.h"
+#include "line_markers.h"
+#include "page_run.h"
+#include "text_rules.h"
+
+namespace gal {
+
+void PageRun::Chiudi_Cartella()
+{
+    Copia_Pulsanti();
+    Scrive_Menu();
+}
+
+void PageRun::Copia_Pulsanti()
+{
+    for (const QString &name : naming::folderImages()) {
+        const QString source = m_resources.source(name);
+        const QString destination = Cartella_Album + u'/' + inCase(name, upper());
+        if (FsError e = m_listed.copy(m_platform.fs, source, destination))
+            m_platform.messages.showOk(QStringLiteral("Errore nella copia dell'immagine ") + name
+                                       + QStringLiteral("\r\nERR=") + errText(e) + QStringLiteral("\r\rCopia ")
+                                       + source + u' ' + destination);
+    }
+}
+
+void PageRun::Scrive_Menu()
+{
+    const QString menu = Cartella_Album + u'/' + naming::menuPage(upper());
+    if (m_listed.holds(menu))
+        return;
+    auto writer = m_platform.fs.create(menu);
+    if (!writer)
+        return;
+    auto reader = m_resources.open(naming::menuTemplate);
+    if (!reader)
+        return;
+    const QByteArray pageMarkerText = QByteArray(pageNumberMarker).chopped(1);
+    QByteArray line;
+    while (reader->readLine(line)) {
+        QByteArray out = line;
+        qsizetype at = findNoCase(line, pageNumberMarker);
+        if (at >= 0)
+            out = line.left(at + pageMarkerText.size()) + QByteArray::number(N_Cartella)
+                + line.mid(at + pageMarkerText.size() + 1);
+        if ((at = findNoCase(line, previousFolderMarker)) >= 0)
+            out = Link_Precedente(line, at);
+        if ((at = findNoCase(line, nextFolderMarker)) >= 0)
+            out = Link_Successivo(line, at);
+        out = imageReferences(line, out);
+        writer->writeLine(out);
+    }
+}
+
+QByteArray PageRun::Link_Precedente(const QByteArray &line, qsizetype at)
+{
+    const bool up = upper();
+    const QString link = N_Cartella == 1 ? naming::indexLink(up) : naming::folderMenuLink(N_Cartella - 1, up);
+    QByteArray out = line;
+    out.replace(at, folderMarkerLength, link.toUtf8());
+    return out;
+}
+
+}  // namespace gal

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace gal {
+
+// A link target for an href or src: UTF-8, every byte outside letters, digits, "-", ".",
+// "_", "~" and "/" percent-encoded, so that blanks, "#", "?", "%", ":" or quotes in a
+// file name neither change the URL nor break the attribute. Ordinary names pass as they are.
+QByteArray linkTarget(const QString &target);
+
+// Text shown in a page: UTF-8 with "&", "<", ">" and '"' written as entities.
+QByteArray visibleText(const QString &text);
+
+}  // namespace gal

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "file_system.h"
+
+#include <QSet>
+#include <QStringList>
+
+namespace gal {
+
+// The files of the list, which a build reads and so must never replace: a copy or a page
+// whose destination is one of them (the same file under any name: a hard link, a
+// symbolic link, another case of the name) is refused as "file already exists", as the
+// file system itself refuses a copy onto its own source.
+class ListedFiles {
+public:
+    explicit ListedFiles(const QStringList &entries);
+
+    bool holds(const QString &path) const;
+    // The error to report for a destination that is a listed file; no error otherwise.
+    FsError guard(const QString &destination) const;
+    // The copy, unless its destination is a listed file.
+    FsError copy(FileSystem &fs, const QString &source, const QString &destination) const;
+
+private:
+    QSet<QPair<quint64, quint64>> m_files;  // device and inode
+};
+
+}  // namespace gal

@@ -1,0 +1,76 @@
+#include "page_run.h"
+#include "text_rules.h"
+
+#include <QFileInfo>
+
+namespace gal {
+
+namespace {
+
+QString existingPageQuestion(const QString &page)
+{
+    return QStringLiteral("Elenco  ") + page + QStringLiteral("  gia' esistente, continuo (S/N)");
+}
+
+bool readOnlyOrMissingFolder(const FsError &e)
+{
+    return e.number == err::PathFileAccess || e.number == err::PathNotFound;
+}
+
+}  // namespace
+
+bool PageRun::existingPageCheck()
+{
+    if (!m_platform.fs.openRead(m_state.Path_Output + m_state.Nome_Pagina))
+        return true;
+    m_platform.messages.beep();
+    return m_platform.messages.askYesNo(existingPageQuestion(m_state.Path_Output + m_state.Nome_Pagina));
+}
+
+bool PageRun::createPage()
+{
+    Tentativo = 0;
+    QString path = m_state.Path_Output + m_state.Nome_Pagina;
+    for (;;) {
+        FsError e;
+        m_page = m_platform.fs.create(path, &e);
+        if (m_page) {
+            if (Tentativo > 0) {
+                // The album folders, the resource copies and the viewer follow the page.
+                m_state.Path_Output = folderPart(path);
+                m_state.Nome_Pagina = fileNamePart(path);
+            }
+            return true;
+        }
+        closePage();
+        m_platform.messages.beep();
+        Messages &messages = m_platform.messages;
+        if (!readOnlyOrMissingFolder(e) || Tentativo >= 2) {
+            // Nothing more to try: the run goes on without a page.
+            messages.showOk(QStringLiteral("Errore in registrazione Elenco ") + path + QStringLiteral("\r\r ERR=")
+                            + errText(e));
+            return true;
+        }
+        const QString home = m_platform.fs.homeFolder();
+        if (Tentativo == 0) {
+            messages.showOk(QStringLiteral("Errore in registrazione Elenco (forse e' un CD-ROM) ") + path
+                            + QStringLiteral("\r\rTento di registrare sul disco C: \r\r ERR=") + errText(e));
+            const QString absolute = path.startsWith(u'/') ? path : QFileInfo(path).absoluteFilePath();
+            path = home + absolute;
+        } else {
+            messages.showOk(QStringLiteral("Errore in registrazione Elenco (non esiste stessa cartella) ") + path
+                            + QStringLiteral("\r\rTento di registrare sul disco con il nome C:\\index.htm \r\r ERR=")
+                            + errText(e));
+            path = home + QStringLiteral("/index.htm");
+        }
+        ++Tentativo;
+        // A fallback never replaces a page of the user's without asking.
+        if (m_platform.fs.openRead(path)) {
+            messages.beep();
+            if (!messages.askYesNo(existingPageQuestion(path)))
+                return false;
+        }
+    }
+}
+
+}  // namespace gal

@@ -1,0 +1,130 @@
+#include "resources.h"
+
+#include "album_naming.h"
+#include "listed_files.h"
+#include "page_run.h"
+#include "shared_state.h"
+#include "text_rules.h"
+
+namespace gal {
+
+QString ResourceSet::listedPath(const QString &listed) const
+{
+    return m_fs.programFolder() + u'/' + listed;
+}
+
+QString ResourceSet::chosenPath(const QString &listed) const
+{
+    return m_fs.programFolder() + u'/' + inCase(listed, m_form.upperCase());
+}
+
+std::unique_ptr<LineReader> ResourceSet::open(const QString &listed, QString *pathUsed, FsError *error)
+{
+    const QString chosen = chosenPath(listed);
+    FsError first;
+    if (auto reader = m_fs.openRead(chosen, &first)) {
+        if (pathUsed)
+            *pathUsed = chosen;
+        return reader;
+    }
+    const QString asListed = listedPath(listed);
+    if (asListed != chosen) {
+        if (auto reader = m_fs.openRead(asListed)) {
+            if (pathUsed)
+                *pathUsed = asListed;
+            return reader;
+        }
+    }
+    if (pathUsed)
+        *pathUsed = chosen;
+    if (error)
+        *error = first;
+    return nullptr;
+}
+
+QString ResourceSet::key(const QString &listed) const
+{
+    return (m_form.upperCase() ? u'U' : u'L') + listed;
+}
+
+QString ResourceSet::source(const QString &listed)
+{
+    const QString k = key(listed);
+    auto found = m_sources.constFind(k);
+    if (found != m_sources.constEnd())
+        return *found;
+    QString path;
+    if (!open(listed, &path))
+        path = listedPath(listed);
+    m_sources.insert(k, path);
+    return path;
+}
+
+const ResourceSet::Template &ResourceSet::readTemplate(const QString &listed)
+{
+    const QString k = key(listed);
+    auto found = m_templates.constFind(k);
+    if (found != m_templates.constEnd())
+        return *found;
+    Template t;
+    if (auto reader = open(listed, &t.path, &t.error)) {
+        t.opened = true;
+        QByteArray line;
+        while (reader->readLine(line))
+            t.lines.append(line);
+        t.error = reader->error();
+    }
+    return *m_templates.insert(k, t);
+}
+
+void Copia_Risorse(FormControls &form, const SharedState &state, FileSystem &fs, ResourceSet &resources,
+                   const ListedFiles &listed)
+{
+    for (const QString &name : naming::pageResources()) {
+        const QString destination = state.Path_Output + inCase(name, form.upperCase());
+        listed.copy(fs, resources.source(name), destination);
+    }
+}
+
+bool PageRun::presenceCheck(const QString &listed)
+{
+    if (m_resources.open(listed))
+        return true;
+    m_platform.messages.beep();
+    return m_platform.messages.askYesNo(QStringLiteral("Manca il file ") + listed + QStringLiteral(", continuo ?\r\r")
+                                        + m_resources.listedPath(listed));
+}
+
+void PageRun::copyHeader()
+{
+    const bool withoutBackground = m_form.check1();
+    const bool withoutTitle = m_form.check2();
+    auto reader = m_resources.open(withoutBackground && withoutTitle ? naming::headerTemplateBare
+                                                                      : naming::headerTemplate);
+    if (!reader)
+        return;
+    QByteArray line;
+    while (reader->readLine(line)) {
+        const QByteArray upperLine = line.toUpper();
+        if (withoutBackground && upperLine.contains("BACKGROUND"))
+            continue;
+        if (withoutTitle && upperLine.contains("MARQUEE"))
+            continue;
+        writeLine(line);
+    }
+}
+
+void PageRun::copyFooter()
+{
+    auto reader = m_resources.open(m_form.check1() && m_form.check2() ? naming::footerTemplateBare
+                                                                       : naming::footerTemplate);
+    if (!reader) {
+        writeLine(QByteArrayLiteral("</HTML>"));
+        return;
+    }
+    QByteArray line;
+    while (reader->readLine(line))
+        writeLine(line);
+}
+
+}  // namespace gal

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "file_system.h"
+#include "form_controls.h"
+
+#include <QByteArrayList>
+#include <QHash>
+#include <memory>
+
+namespace gal {
+
+class ListedFiles;
+struct SharedState;
+
+// The templates and images of the program folder. A file is looked up under its name in
+// the chosen case first, then under the name as the resource set lists it, so that a
+// site built in either case finds the set that names its files in that case.
+class ResourceSet {
+public:
+    ResourceSet(FormControls &form, FileSystem &fs) : m_form(form), m_fs(fs) {}
+
+    // The program folder + "/" + the name as listed: how messages name a resource.
+    QString listedPath(const QString &listed) const;
+    // The program folder + "/" + the name in the chosen case.
+    QString chosenPath(const QString &listed) const;
+
+    // Opens a template; pathUsed gets the file opened, or the chosen-case path when none
+    // opens (error then holds the first failure).
+    std::unique_ptr<LineReader> open(const QString &listed, QString *pathUsed = nullptr, FsError *error = nullptr);
+    // The file to copy from: the first name that can be read, else the listed path.
+    QString source(const QString &listed);
+
+    // A template read whole, once per build: its lines, the path read (or the chosen-case
+    // path when none opens) and the failure of opening or reading it, if any.
+    struct Template {
+        QByteArrayList lines;
+        QString path;
+        FsError error;
+        bool opened = false;
+    };
+    const Template &readTemplate(const QString &listed);
+
+private:
+    QString key(const QString &listed) const;
+
+    FormControls &m_form;
+    FileSystem &m_fs;
+    QHash<QString, QString> m_sources;  // keyed by case and listed name
+    QHash<QString, Template> m_templates;
+};
+
+// Copies the templates and images next to the page, under names in the chosen case.
+// Every failure is passed over without a word.
+void Copia_Risorse(FormControls &form, const SharedState &state, FileSystem &fs, ResourceSet &resources,
+                   const ListedFiles &listed);
+
+}  // namespace gal

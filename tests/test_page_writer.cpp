@@ -1,0 +1,361 @@
+// The page that a build writes: its lines, cells and rows, the header and footer, the
+// questions before anything is written, and the links of odd file names.
+#include "site_fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace gal::test {
+namespace {
+
+const QByteArray returnLinkText = "Ritorna alla pagina iniziale";
+
+// The lines of the table between its start and its end.
+QByteArrayList tableLines(const QByteArrayList &page)
+{
+    const qsizetype start = page.indexOf("<table border=\"0\" cellpadding=\"0\" cellspacing=\"10\" width=\"130\">");
+    const qsizetype end = page.lastIndexOf(" </tr>");
+    return start < 0 || end < start ? QByteArrayList() : page.mid(start + 3, end - start - 3);
+}
+
+// "C" for every cell and "R" for every row break of the table.
+QString tableShape(const QByteArrayList &page)
+{
+    QString shape;
+    for (const QByteArray &line : tableLines(page)) {
+        if (line == "</table></td>")
+            shape += u'C';
+        else if (line == "</tr>")
+            shape += u'R';
+    }
+    return shape;
+}
+
+// The link and text lines of every cell, in order.
+QList<QPair<QString, QByteArray>> cells(const QByteArrayList &page)
+{
+    QList<QPair<QString, QByteArray>> out;
+    for (qsizetype i = 0; i + 1 < page.size(); ++i)
+        if (page[i].startsWith("        <A HREF=\""))
+            out.append({linkIn(page[i]), page[i + 1]});
+    return out;
+}
+
+TEST(PageWriter, PageMatchesTheListedLinesInEachCase)
+{
+    const struct { bool upper; const char *box; const char *page; const char *expected; } cases[] = {
+        {false, "Album.HTML", "album.htm", "page_lower.htm"},
+        {true, "index.htm", "INDEX.HTM", "page_upper.htm"},
+    };
+    for (const auto &c : cases) {
+        SiteFixture s;
+        if (c.upper)
+            s.upperCase();
+        const QString base = s.root() + "/foto/";
+        s.addFile("foto/Mare.jpg");
+        s.addFile("foto/musica/Canto.mp3");
+        s.addFile("foto/Isola.jpg");
+        s.f.state.Path_Corrente = base;
+        s.setBox(TextBox::txtMAX_N_FILES, "1");
+        s.setBox(TextBox::txtMAX_PER_RIGA, "2");
+        s.build(base + c.box);
+        EXPECT_EQ(fileLines(base + c.page), fileLines(QStringLiteral(GAL_SOURCE_DIR "/tests/data/") + c.expected))
+            << c.page;
+        EXPECT_EQ(readFile(base + c.page), readFile(QStringLiteral(GAL_SOURCE_DIR "/tests/data/") + c.expected));
+        EXPECT_EQ(s.f.fakes.messages.texts(),
+                  QStringList{"Visualizzo la pagina creata " + base + c.page + " (S/N) "});
+    }
+}
+
+TEST(PageWriter, EmptyRangeGivesTheFixedLinesOnly)
+{
+    SiteFixture s;
+    s.setBox(TextBox::txtNUM_FILE, "3");  // the count box is stale: the list is empty
+    const QString out = s.root() + "/out/";
+    QDir().mkpath(out);
+    s.build(out + "index.htm");
+    const QByteArrayList expected = {
+        "<HTML>",
+        "<head><title>Album</title></head>",
+        "<body background=\"sfondo_1.gif\">",
+        "<marquee>Il mio album</marquee>",
+        "<div align=\"center\"><center>",
+        "<table border=\"0\" cellpadding=\"0\" cellspacing=\"10\" width=\"130\">",
+        "<tr>",
+        " ",
+        " </tr>",
+        "</table>",
+        "</center></div>",
+        "</body>",
+        "</HTML>",
+    };
+    EXPECT_EQ(fileLines(out + "index.htm"), expected);
+    EXPECT_FALSE(QFileInfo::exists(out + "dir_0001"));
+}
+
+TEST(PageWriter, RowsBreakByTheNumericCellsPerRow)
+{
+    const struct { const char *perRow; int cells; const char *shape; } cases[] = {
+        {"2", 3, "CCRC"}, {"0", 2, "CRCR"}, {"tre", 2, "CRCR"}, {"2.5", 4, "CCCRC"}, {" 4", 3, "CCC"},
+    };
+    for (const auto &c : cases) {
+        SiteFixture s;
+        for (int i = 1; i <= c.cells; ++i)
+            s.addFile(QStringLiteral("foto/f%1.jpg").arg(i));
+        s.setBox(TextBox::txtMAX_N_FILES, "1");
+        s.setBox(TextBox::txtMAX_PER_RIGA, c.perRow);
+        s.build(s.root() + "/index.htm");
+        const QByteArrayList page = fileLines(s.root() + "/index.htm");
+        EXPECT_EQ(tableShape(page), QString::fromLatin1(c.shape)) << c.perRow;
+        if (QByteArray(c.perRow) == "2") {
+            // After the second cell: the row break; after the third: the table end.
+            const QByteArrayList table = tableLines(page);
+            const qsizetype second = table.indexOf("</table></td>", table.indexOf("</table></td>") + 1);
+            EXPECT_EQ(table.mid(second, 6), (QByteArrayList{"</table></td>", " ", " ", "</tr>", "<tr>", " "}));
+            EXPECT_EQ(table.mid(table.lastIndexOf("</table></td>")), (QByteArrayList{"</table></td>", " "}));
+        }
+    }
+}
+
+TEST(PageWriter, MediaAndPictureEntriesByTheTextAfterTheLastDot)
+{
+    SiteFixture s;
+    const char *names[] = {"mare.jpeg", "film.mpeg", "sito.html", "a.b.wav", "pagina.htm", "brano.mid", "senza", "x.mp4"};
+    const bool media[] = {false, true, false, true, true, true, false, true};
+    for (const char *name : names)
+        s.addFile(QStringLiteral("foto/") + name);
+    s.f.state.Path_Corrente = s.root() + "/foto/";
+    s.setBox(TextBox::txtMAX_N_FILES, "1");
+    s.build(s.root() + "/foto/index.htm");
+    const auto found = cells(fileLines(s.root() + "/foto/index.htm"));
+    ASSERT_EQ(found.size(), 8);
+    QString label;  // a media cell shows its own name and leaves the picture label alone
+    for (int i = 0; i < 8; ++i) {
+        const QString folder = QStringLiteral("dir_%1").arg(i + 1, 4, 10, QChar(u'0'));
+        if (media[i]) {
+            EXPECT_EQ(found[i].first, QString::fromLatin1(names[i])) << names[i];
+            EXPECT_EQ(found[i].second, QByteArray(names[i]) + "</A>");
+        } else {
+            label = QStringLiteral("SCELTA  %1").arg(i + 1);
+            EXPECT_EQ(found[i].first, folder + "/menu.htm") << names[i];
+            EXPECT_EQ(found[i].second, label.toUtf8() + "</A>");
+        }
+    }
+}
+
+TEST(PageWriter, ReturnLinkForEveryPageButTheIndex)
+{
+    const struct { bool upper; const char *box; const char *target; } cases[] = {
+        {false, "index.htm", nullptr}, {false, "myindex.htm", nullptr}, {false, "Album.htm", "index.htm"},
+        {false, "INDEX.HTML", nullptr}, {true, "album.htm", "INDEX.HTM"}, {true, "Index.htm", nullptr},
+    };
+    for (const auto &c : cases) {
+        SiteFixture s;
+        if (c.upper)
+            s.upperCase();
+        s.addFile("foto/a.jpg");
+        s.build(s.root() + u'/' + c.box);
+        const QString page = s.root() + u'/' + s.f.state.Nome_Pagina;
+        QByteArrayList links;
+        for (const QByteArray &line : fileLines(page))
+            if (line.contains(returnLinkText))
+                links.append(linkIn(line).toUtf8());
+        if (c.target)
+            EXPECT_EQ(links, QByteArrayList{c.target}) << c.box;
+        else
+            EXPECT_TRUE(links.isEmpty()) << c.box;
+    }
+}
+
+TEST(PageWriter, HeaderFilterAndFooterChoice)
+{
+    const QByteArray header = "<head>\r\n<BODY BackGround=\"x.gif\">\r\n<marquee>titolo</marquee>\r\n"
+                              "<p>background e marquee</p>\r\n<div><center>\r\n<MARQUEE>ultima</MARQUEE>\r\n";
+    const QByteArray bareHeader = "<head2>\r\n<body background=\"y.gif\">\r\n<Marquee>t</Marquee>\r\n<center>\r\n";
+    const QByteArray footer = "<p background>fine</p>\r\n<marquee>x</marquee>\r\n</HTML>\r\n";
+    const QByteArray bareFooter = "<p>fine 2</p>\r\n</HTML>\r\n";
+    const struct { bool check1, check2; QByteArrayList head, foot; } cases[] = {
+        {false, false,
+         {"<head>", "<BODY BackGround=\"x.gif\">", "<marquee>titolo</marquee>", "<p>background e marquee</p>",
+          "<div><center>", "<MARQUEE>ultima</MARQUEE>"},
+         {"<p background>fine</p>", "<marquee>x</marquee>", "</HTML>"}},
+        {true, false, {"<head>", "<marquee>titolo</marquee>", "<div><center>", "<MARQUEE>ultima</MARQUEE>"},
+         {"<p background>fine</p>", "<marquee>x</marquee>", "</HTML>"}},
+        {false, true, {"<head>", "<BODY BackGround=\"x.gif\">", "<div><center>"},
+         {"<p background>fine</p>", "<marquee>x</marquee>", "</HTML>"}},
+        {true, true, {"<head2>", "<center>"}, {"<p>fine 2</p>", "</HTML>"}},
+    };
+    for (const auto &c : cases) {
+        SiteFixture s;
+        writeFile(s.program() + "/INTESTAZ.HTM", header);
+        writeFile(s.program() + "/INTEST_2.HTM", bareHeader);
+        writeFile(s.program() + "/PIEDE.HTM", footer);
+        writeFile(s.program() + "/PIEDE_2.HTM", bareFooter);
+        if (c.check1)
+            s.f.click("Check1");
+        if (c.check2)
+            s.f.click("Check2");
+        s.addFile("foto/a.jpg");
+        s.build(s.root() + "/index.htm");
+        const QByteArrayList page = fileLines(s.root() + "/index.htm");
+        const qsizetype table = page.indexOf("<table border=\"0\" cellpadding=\"0\" cellspacing=\"10\" width=\"130\">");
+        ASSERT_GT(table, 0);
+        EXPECT_EQ(page.mid(1, table - 1), c.head) << c.check1 << c.check2;
+        EXPECT_EQ(page.mid(page.indexOf("</center></div>") + 1), c.foot) << c.check1 << c.check2;
+    }
+}
+
+// Each of the three templates missing, answered Yes and No.
+TEST(PageWriter, MissingTemplateQuestions)
+{
+    const struct { const char *name; QStringList files; } templates[] = {
+        {"MENU.HTM", {"MENU.HTM", "menu.htm"}},
+        {"INTESTAZ.HTM", {"INTESTAZ.HTM"}},
+        {"PIEDE.HTM", {"PIEDE.HTM"}},
+    };
+    for (const auto &t : templates) {
+        for (const bool yes : {true, false}) {
+            SiteFixture s;
+            for (const QString &file : t.files)
+                QFile::remove(s.program() + u'/' + file);
+            s.addFile("foto/a.jpg");
+            const QString out = s.root() + "/out/";
+            QDir().mkpath(out);
+            s.f.fakes.messages.answers << yes << false;
+            s.build(out + "index.htm");
+            const QString question = QStringLiteral("Manca il file ") + t.name + ", continuo ?\r\r" + s.program() + u'/' + t.name;
+            EXPECT_EQ(s.f.fakes.messages.texts(),
+                      (QStringList{question, "Visualizzo la pagina creata " + out + "index.htm (S/N) "}))
+                << t.name << yes;
+            EXPECT_EQ(s.f.fakes.messages.shown.first().kind, FakeMessages::Beep);
+            const QByteArrayList page = fileLines(out + "index.htm");
+            if (!yes) {
+                EXPECT_FALSE(QFileInfo::exists(out + "index.htm")) << t.name;
+                EXPECT_FALSE(QFileInfo::exists(out + "dir_0001")) << t.name;
+                EXPECT_TRUE(QFileInfo::exists(out + "pulsante.jpg")) << "the resources are copied all the same";
+                continue;
+            }
+            const QString name = QString::fromLatin1(t.name);
+            if (name == "MENU.HTM") {
+                EXPECT_TRUE(QFileInfo::exists(out + "dir_0001/menu.htm"));
+                EXPECT_TRUE(readFile(out + "dir_0001/menu.htm").isEmpty());
+            } else if (name == "INTESTAZ.HTM") {
+                EXPECT_EQ(page.mid(0, 2),
+                          (QByteArrayList{"<HTML>", "<table border=\"0\" cellpadding=\"0\" cellspacing=\"10\" width=\"130\">"}));
+            } else {
+                EXPECT_EQ(page.mid(page.indexOf("</center></div>")), (QByteArrayList{"</center></div>", "</HTML>"}));
+            }
+        }
+    }
+}
+
+TEST(PageWriter, ExistingPageIsReplacedOnlyAfterYes)
+{
+    for (const bool yes : {true, false}) {
+        SiteFixture s;
+        s.addFile("foto/a.jpg");
+        const QString out = s.root() + "/out/";
+        writeFile(out + "index.htm", "la mia pagina");
+        // The header template is missing: after No it is not even looked for.
+        QFile::remove(s.program() + "/INTESTAZ.HTM");
+        s.f.fakes.messages.answers << yes << true << false;
+        s.build(out + "index.htm");
+        const QString question = "Elenco  " + out + "index.htm  gia' esistente, continuo (S/N)";
+        const QString view = "Visualizzo la pagina creata " + out + "index.htm (S/N) ";
+        if (yes) {
+            EXPECT_EQ(s.f.fakes.messages.texts(),
+                      (QStringList{question, "Manca il file INTESTAZ.HTM, continuo ?\r\r" + s.program() + "/INTESTAZ.HTM", view}));
+            EXPECT_EQ(fileLines(out + "index.htm").first(), "<HTML>");
+        } else {
+            EXPECT_EQ(s.f.fakes.messages.texts(), (QStringList{question, view}));
+            EXPECT_EQ(readFile(out + "index.htm"), "la mia pagina");
+            EXPECT_FALSE(QFileInfo::exists(out + "dir_0001"));
+        }
+    }
+}
+
+TEST(PageWriter, MediaCellLinksToItsCopyWhereThePathBelowTheBaseMissesTheFile)
+{
+    const struct { const char *base; const char *output; const char *link; } cases[] = {
+        {"/foto/", "/foto/", "musica/canto.wav"},       // the output folder is the base folder
+        {"", "/foto/", "dir_0001/img_001.wav"},         // no base folder: the name alone misses
+        {"/foto/", "/out/", "dir_0001/img_001.wav"},    // the page lies elsewhere
+        {"/fo", "/foto/", "dir_0001/img_001.wav"},      // a base that cuts a folder name
+    };
+    for (const auto &c : cases) {
+        SiteFixture s;
+        s.addFile("foto/musica/Canto.wav");
+        s.f.state.Path_Corrente = *c.base ? s.root() + c.base : QString();
+        QDir().mkpath(s.root() + c.output);
+        s.build(s.root() + c.output + "index.htm");
+        const auto found = cells(fileLines(s.root() + c.output + "index.htm"));
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0].first, QString::fromLatin1(c.link)) << c.base << c.output;
+        EXPECT_EQ(found[0].second, "canto.wav</A>");
+        EXPECT_TRUE(QFileInfo(s.root() + c.output + found[0].first).isFile()) << c.link;
+    }
+}
+
+TEST(PageWriter, OddNamesKeepTheMarkupAndTheirLinks)
+{
+    SiteFixture s;
+    const QStringList names = {"con spazi.mp3", QStringLiteral("perché è.wav"), "vir\"golette'.mp3", "a&b.mp3",
+                               "<b>grassetto.mp3", "n#1.mp3", "50%.mp3", "chi?.mp3", "c:d.mp3", "foto #2 & <3>.jpg"};
+    for (const QString &name : names)
+        s.addFile("foto/" + name);
+    s.f.state.Path_Corrente = s.root() + "/foto/";
+    s.setBox(TextBox::txtMAX_N_FILES, "1");
+    const QString out = s.root() + "/foto/";
+    s.build(out + "index.htm");
+    const QByteArrayList page = fileLines(out + "index.htm");
+    const auto found = cells(page);
+    ASSERT_EQ(found.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        const QString name = names[i].toLower();
+        // The link opens the file; the markup around it stays whole.
+        EXPECT_TRUE(QFileInfo(out + found[i].first).isFile()) << name.toStdString() << " -> " << found[i].first.toStdString();
+        if (!name.endsWith(".jpg")) {
+            EXPECT_EQ(found[i].first, name);
+            QByteArray shown = name.toUtf8();
+            shown.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace("\"", "&quot;");
+            EXPECT_EQ(found[i].second, shown + "</A>");
+        }
+    }
+    for (const QByteArray &line : tableLines(page)) {
+        if (line.startsWith("        <A HREF=\"")) {
+            const QByteArray target = line.mid(17, line.size() - 19);
+            EXPECT_EQ(line.right(2), "\">");
+            for (const char bad : {' ', '"', '<', '>', '&', '#', '?', '\'', ':'})
+                EXPECT_FALSE(target.contains(bad)) << line.toStdString();
+        } else if (line.endsWith("</A>")) {
+            EXPECT_FALSE(line.chopped(4).contains('<')) << line.toStdString();
+        }
+    }
+}
+
+TEST(PageWriter, RenameChangesOnlyTheFileNameAndNeverReplaces)
+{
+    SiteFixture s;
+    const QString mare = s.addFile("Foto/Estate/Mare.JPG", "mare");
+    const QString other = s.addFile("Foto/Isola.JPG", "isola grande");
+    writeFile(s.root() + "/Foto/isola.jpg", "isola piccola");  // another file holds the new name
+    s.setBox(TextBox::txtMAX_N_FILES, "1");
+    const QString out = s.root() + "/out/";
+    QDir().mkpath(out);
+    s.build(out + "index.htm");
+    EXPECT_FALSE(QFileInfo::exists(mare));
+    EXPECT_EQ(readFile(s.root() + "/Foto/Estate/mare.jpg"), "mare");
+    EXPECT_EQ(readFile(other), "isola grande");
+    EXPECT_EQ(readFile(s.root() + "/Foto/isola.jpg"), "isola piccola");
+    EXPECT_EQ(readFile(out + "dir_0002/img_001.jpg"), "isola grande");
+
+    // A second build from the same list finds the file under the name it got.
+    s.f.fakes.messages.clear();
+    s.build(out + "index.htm");
+    EXPECT_EQ(s.f.fakes.messages.texts().size(), 2) << s.f.fakes.messages.texts().join("|").toStdString();
+    EXPECT_EQ(readFile(out + "dir_0001/img_001.jpg"), "mare");
+}
+
+}  // namespace
+}  // namespace gal::test

@@ -1,0 +1,166 @@
+// Whole sites built by the real window from the program's own resource set, read page by
+// page: every reference must find its file on disk, letter for letter.
+
+#include "site_walker.h"
+#include "window_fixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+namespace gal::test {
+namespace {
+
+// The walker itself, on a small site written by hand: it must see what is wrong.
+TEST(SiteWalker, FindsEveryReferenceThatMissesItsFile)
+{
+    QTemporaryDir root;
+    const QString r = root.path();
+    writeFile(r + "/index.htm");
+    writeFile(r + "/dir_0001/img_001.jpg");
+    writeFile(r + "/dir_0001/img_001.htm");
+    writeFile(r + "/dir_0001/menu.htm");
+    writeFile(r + "/dir_0001/a b&c#d.wav");
+    writeFile(r + "/sfondo.gif");
+
+    const struct {
+        const char *reference;  // written into dir_0001/page.htm
+        bool broken;
+    } rows[] = {
+        {"<a href=\"img_001.jpg\">", false},
+        {"<a href=\"IMG_001.JPG\">", true},  // another case is another file
+        {"<a HREF='../dir_0001/menu.htm#top'>", false},
+        {"<img src=../index.htm>", false},
+        {"<a href=\"../DIR_0001/menu.htm\">", true},
+        {"<a href=\"../../outside.htm\">", true},
+        {"<a href=\"/etc/passwd\">", true},
+        {"<a href=\"../dir_0001\">", true},  // a folder is not a page
+        {"<a href=\"img_002.jpg\">", true},
+        {"<a href=\"a%20b%26c%23d.wav\">", false},
+        {"<a href=\"a b&amp;c%23d.wav?x=1\">", false},
+        {"<a href=\"a b&c#d.wav\">", true},  // the # cuts the name
+        {"<a href=\"http://example.org/x\"><a href=\"#top\"><a href=\"mailto:x@y\">", false},
+        {"<td background=\"../SFONDO.GIF\">", true},
+        {"<style>body { background: url('../sfondo.gif'); }</style>", false},
+        {"<div style=\"background: url(../nessuno.gif)\">", true},
+        {"<script>var a = '<img src=\"nothing.jpg\">';</script>", false},  // scripts are not read as markup
+        {"<!-- <img src=\"nothing.jpg\"> -->", false},
+        {"<span data-img=\"img_001.jpg\">", false},   // filled in: file and page exist
+        {"<span data-img=\"img_002.JPG\">", false},   // left alone: never shown
+        {"<span data-img=\"img_002.jpg\">", true},    // filled in, but no such file
+        {"<span data-img=\"IMG_001.JPG\">", true},
+        {"<span data-img=\"immagine.jpg\">", true},
+        {"<span data-cart=\"../dir_000s/menu.htm\">", false},
+        {"<span data-cart=\"../dir_0002/menu.htm\">", true},
+        {"<body data-icona=\"../foto.jpg\">", true},
+    };
+    for (const auto &row : rows) {
+        writeFile(r + "/dir_0001/page.htm", QByteArray("<html><body>\r\n") + row.reference + "\r\n</body></html>\r\n");
+        const SiteWalk walk = walkSite(r);
+        EXPECT_EQ(walk.broken.isEmpty(), !row.broken) << row.reference << "\n" << walk.report().toStdString();
+        EXPECT_EQ(walk.pages, (QStringList{"dir_0001/img_001.htm", "dir_0001/menu.htm", "dir_0001/page.htm", "index.htm"}));
+    }
+}
+
+struct Site {
+    const char *name;
+    bool upper;
+    int max;
+    QStringList files;  // below the input folder, in list order
+    bool check1 = false;
+    bool check2 = false;
+};
+
+void PrintTo(const Site &site, std::ostream *os) { *os << site.name; }
+
+QStringList ordinaryFiles(int count)
+{
+    // Pictures of every kind the scan knows, the extensions in either case, and sounds and
+    // films among them.
+    const QStringList kinds = {"jpg", "JPG", "gif", "bmp", "jpeg", "wav", "tif", "jpg", "mp3", "Jpg", "avi", "wmf"};
+    QStringList files;
+    for (int i = 1; i <= count; ++i)
+        files.append(QString("gita %1/foto_%2.%3").arg((i - 1) / 7 + 1).arg(i).arg(kinds[(i - 1) % kinds.size()]));
+    return files;
+}
+
+const QStringList oddFiles = {
+    "vacanze 2024/mare blu.jpg", "città/perché è.jpg", "virgolette/\"detto\" 'così'.gif", "a&b/x & y.bmp",
+    "suoni e voci/canto & ballo #1?.wav",  // the first of folder 2 with M = 4: its cell links to it
+    "meno/<tag> > <.jpg", "hash/#1 #2.jpg", "cento/100% 50%.jpg", "domande/perché?.jpg",
+    "strani/nota.\"&#",  // its last three characters become the extension of its copy
+    "strani/x%41.mp3", "ultimo/fine.JPG",
+};
+
+class SiteLinks : public ::testing::TestWithParam<Site> {};
+
+TEST_P(SiteLinks, EveryReferenceFindsItsFileAndEveryAlbumFileIsReached)
+{
+    const Site &site = GetParam();
+    WindowFixture f;
+    f.fakes.messages.defaultAnswer = false;  // the offer to view the page
+    QTemporaryDir input, output;
+    for (const QString &file : site.files) {
+        const QString path = input.path() + u'/' + file;
+        writeFile(path, "data of " + file.toUtf8());
+        f.window->listAppend(path);
+    }
+    f.window->setText(TextBox::txtNUM_FILE, QString::number(site.files.size()));
+    f.window->setText(TextBox::txtMAX_N_FILES, QString::number(site.max));
+    f.window->setText(TextBox::txtNOME_FILE_HTM, output.path() + "/index.htm");
+    f.state.Path_Corrente = input.path() + u'/';
+    if (site.upper)
+        f.click("Option1");
+    if (site.check1)
+        f.click("Check1");
+    if (site.check2)
+        f.click("Check2");
+    f.window->setEnabled(Button::Command1, true);
+    f.click("Command1");
+    ASSERT_EQ(f.fakes.messages.texts().size(), 1) << f.fakes.messages.texts().join("\n").toStdString();
+    ASSERT_TRUE(f.fakes.messages.texts().first().startsWith("Visualizzo la pagina creata"));
+
+    const SiteWalk walk = walkSite(output.path());
+    EXPECT_TRUE(walk.broken.isEmpty()) << walk.report().toStdString();
+
+    const auto cased = [&site](const QString &name) { return site.upper ? name.toUpper() : name.toLower(); };
+    const int folders = (int(site.files.size()) + site.max - 1) / site.max;
+    EXPECT_TRUE(walk.pages.contains(cased("index.htm")));
+    // The index, the four template copies beside it, the menus and the picture pages.
+    EXPECT_EQ(walk.pages.size(), 5 + folders + site.files.size()) << walk.pages.join(" ").toStdString();
+    // Copies, picture pages, menus and button images: each one is reached by a reference.
+    int albumFiles = 0;
+    for (QDirIterator it(output.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = QDir(output.path()).relativeFilePath(it.next());
+        if (!file.contains(u'/'))
+            continue;
+        ++albumFiles;
+        EXPECT_TRUE(walk.targets.contains(file)) << file.toStdString() << " is reached by no reference";
+    }
+    EXPECT_EQ(albumFiles, 2 * site.files.size() + 6 * folders);
+    for (const char *name : {"pulsante.jpg", "sfondo_1.gif", "foto-1a.jpg", "music-1a.jpg"}) {
+        if (QByteArray(name) == "sfondo_1.gif" && site.check1)
+            continue;
+        EXPECT_TRUE(walk.targets.contains(cased(name))) << name;
+    }
+    // The menus' references past the folder's files and most next-folder markers of the
+    // picture pages stay as the template has them.
+    EXPECT_GT(walk.leftAlone, folders * (999 - site.max));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothCases, SiteLinks,
+    ::testing::Values(Site{"lower_m9_20_files", false, 9, ordinaryFiles(20)},
+                      Site{"upper_m9_20_files", true, 9, ordinaryFiles(20)},
+                      Site{"lower_m9_18_files_last_folder_full", false, 9, ordinaryFiles(18)},
+                      Site{"lower_m4_11_files", false, 4, ordinaryFiles(11)},
+                      Site{"upper_m4_11_files", true, 4, ordinaryFiles(11)},
+                      Site{"lower_m4_odd_names", false, 4, oddFiles},
+                      Site{"upper_m4_odd_names", true, 4, oddFiles},
+                      Site{"lower_m1_3_files", false, 1, ordinaryFiles(3)},
+                      Site{"upper_m9_without_background_and_title", true, 9, ordinaryFiles(10), true, true},
+                      Site{"lower_m4_without_background", false, 4, ordinaryFiles(6), true, false}),
+    [](const ::testing::TestParamInfo<Site> &info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace gal::test
