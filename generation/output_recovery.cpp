@@ -32,8 +32,10 @@ bool PageRun::createPage()
     Tentativo = 0;
     QString path = m_state.Path_Output + m_state.Nome_Pagina;
     for (;;) {
-        FsError e;
-        m_page = m_platform.fs.create(path, &e);
+        // A page that is one of the listed files would destroy a file the build reads.
+        FsError e = m_listed.guard(path);
+        if (!e)
+            m_page = m_platform.fs.create(path, &e);
         if (m_page) {
             if (Tentativo > 0) {
                 // The album folders, the resource copies and the viewer follow the page.

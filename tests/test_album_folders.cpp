@@ -377,6 +377,13 @@ TEST(AlbumFolders, CopiesNeverReplaceAListedFile)
              EXPECT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(out + "dir_0001/img_001.jpg").constData()), 0);
              return QStringList{a, s.addFile("foto/b.jpg")};
          }},
+        {"the page itself",
+         [](SiteFixture &s, const QString &out) {
+             const QString page = out + "index.htm";
+             writeFile(page, "la pagina elencata");
+             s.addEntry(page);
+             return QStringList{page};
+         }},
         {"a symbolic link",
          [](SiteFixture &s, const QString &out) {
              const QString a = s.addFile("foto/a.jpg");
@@ -395,6 +402,13 @@ TEST(AlbumFolders, CopiesNeverReplaceAListedFile)
             bytes.append(readFile(file));
         s.setBox(TextBox::txtNUM_FILE, QString::number(listed.size()));
         s.build(out + "index.htm");
+        if (QString::fromLatin1(c.name) == "the page itself") {
+            EXPECT_EQ(s.f.fakes.messages.texts().mid(0, 2),
+                      (QStringList{"Elenco  " + out + "index.htm  gia' esistente, continuo (S/N)",
+                                   "Errore in registrazione Elenco " + out + "index.htm\r\r ERR= 58 - File gia' esistente"}));
+            EXPECT_EQ(readFile(out + "index.htm"), bytes[0]);
+            continue;
+        }
         const QStringList texts = s.f.fakes.messages.texts().filter("Errore nella copia delle immagini");
         ASSERT_FALSE(texts.isEmpty()) << c.name;
         EXPECT_EQ(texts.first(), msgA(" 58 - File gia' esistente", listed.first(), out + "dir_0001/img_001.jpg")) << c.name;
