@@ -134,14 +134,22 @@ void PageRun::oneEntry(int position)
 
 void PageRun::renameListed(const QString &listed)
 {
-    if (Voce == listed || m_platform.fs.isFolder(listed))
+    if (m_platform.fs.isFolder(listed))
         return;
-    if (!m_platform.fs.rename(listed, Voce))
-        return;
-    // The file keeps the name it has: the one listed, unless it is gone from there and
-    // has the new name already (renamed by an earlier build from the same list).
-    if (m_platform.fs.openRead(listed) || !m_platform.fs.openRead(Voce))
-        Voce = listed;
+    // The file is found under the name listed or, when an earlier build in either case
+    // renamed it already, under the name that build gave it.
+    QString actual = listed;
+    if (!m_platform.fs.openRead(listed)) {
+        const QString name = fileNamePart(listed);
+        for (const QString &renamed : {Voce, folderPart(listed) + inCase(name, !upper())})
+            if (m_platform.fs.openRead(renamed)) {
+                actual = renamed;
+                break;
+            }
+    }
+    // The file keeps the name it has where the new name belongs to another file.
+    if (actual != Voce && m_platform.fs.rename(actual, Voce))
+        Voce = actual;
 }
 
 void PageRun::Separa_Percorso()

@@ -355,6 +355,16 @@ TEST(PageWriter, RenameChangesOnlyTheFileNameAndNeverReplaces)
     s.build(out + "index.htm");
     EXPECT_EQ(s.f.fakes.messages.texts().size(), 2) << s.f.fakes.messages.texts().join("|").toStdString();
     EXPECT_EQ(readFile(out + "dir_0001/img_001.jpg"), "mare");
+
+    // So does a build in the other case, after the first renamed it to lower case.
+    s.f.fakes.messages.clear();
+    s.upperCase();
+    s.build(out + "index.htm");
+    for (const QString &text : s.f.fakes.messages.texts())
+        EXPECT_FALSE(text.startsWith("Errore")) << text.toStdString();
+    EXPECT_EQ(readFile(s.root() + "/Foto/Estate/MARE.JPG"), "mare");
+    EXPECT_EQ(readFile(out + "DIR_0001/IMG_001.JPG"), "mare");
+    EXPECT_EQ(readFile(s.root() + "/Foto/isola.jpg"), "isola piccola");
 }
 
 }  // namespace
