@@ -62,7 +62,8 @@ void PageRun::Aggiungi_File_Cartella()
 FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QString &destination, int position,
                                        QString *templateUsed)
 {
-    const ResourceSet::Template &page = m_resources.readTemplate(templateListed);
+    const double M = maxFiles();
+    const ResourceSet::Template &page = m_resources.readMarkedTemplate(templateListed, M);
     *templateUsed = page.path;
     if (!page.opened)
         return page.error;
@@ -73,14 +74,17 @@ FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QStr
     if (!writer)
         return failure;
 
-    const bool lastOfFolder = position == maxFiles();
-    for (const QByteArray &line : page.lines) {
-        QByteArray out = imageReferences(line, line);
-        if (lastOfFolder) {
-            const qsizetype at = findNoCase(line, nextFolderMarker);
-            if (at >= 0)
-                out = Link_Successivo(line, at);
+    const bool lastOfFolder = position == M;
+    for (qsizetype i = 0; i < page.lines.size(); ++i) {
+        const QByteArray &line = page.lines.at(i);
+        const LineMarkers &marks = page.markers.at(i);
+        if (!marks.any()) {
+            writer->writeLine(line);
+            continue;
         }
+        QByteArray out = imageReferences(line, line, marks);
+        if (lastOfFolder && marks.nextFolder >= 0)
+            out = Link_Successivo(line, marks.nextFolder);
         writer->writeLine(out);
     }
     if (page.error)
@@ -93,11 +97,10 @@ FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QStr
 }
 
 // The line with the image reference that its rewrite takes; lineToWrite when it has none.
-QByteArray PageRun::imageReferences(const QByteArray &lineRead, const QByteArray &lineToWrite)
+QByteArray PageRun::imageReferences(const QByteArray &lineRead, const QByteArray &lineToWrite,
+                                    const LineMarkers &marks)
 {
-    int position = 0;
-    const qsizetype at = findImageReference(lineRead, maxFiles(), &position);
-    return at < 0 ? lineToWrite : Estensione_Immagine(lineRead, at, position);
+    return marks.image < 0 ? lineToWrite : Estensione_Immagine(lineRead, marks.image, marks.imagePosition);
 }
 
 QByteArray PageRun::Estensione_Immagine(const QByteArray &line, qsizetype at, int position)

@@ -72,7 +72,7 @@ void BuildCommand::Command1_Click()
     m_running = true;
     m_form.lockForBuild(true);
     {
-        ListedFiles listed(m_form.listEntries());
+        ListedFiles listed(m_platform.fs, m_form.listEntries());
         ResourceSet resources(m_form, m_platform.fs);
         PageRun run(m_form, m_state, m_platform, resources, listed);
         run.Crea_Pagina();

@@ -134,15 +134,16 @@ void PageRun::oneEntry(int position)
 
 void PageRun::renameListed(const QString &listed)
 {
-    if (m_platform.fs.isFolder(listed))
+    const PathKind kind = m_platform.fs.kind(listed);
+    if (kind == PathKind::Folder)
         return;
     // The file is found under the name listed or, when an earlier build in either case
     // renamed it already, under the name that build gave it.
     QString actual = listed;
-    if (!m_platform.fs.openRead(listed)) {
+    if (kind == PathKind::Missing) {
         const QString name = fileNamePart(listed);
         for (const QString &renamed : {Voce, folderPart(listed) + inCase(name, !upper())})
-            if (m_platform.fs.openRead(renamed)) {
+            if (m_platform.fs.kind(renamed) == PathKind::File) {
                 actual = renamed;
                 break;
             }

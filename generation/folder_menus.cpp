@@ -31,22 +31,26 @@ void PageRun::Scrive_Menu()
     auto writer = m_platform.fs.create(menu);
     if (!writer)
         return;
-    auto reader = m_resources.open(naming::menuTemplate);
-    if (!reader)
+    const ResourceSet::Template &menuTemplate = m_resources.readMarkedTemplate(naming::menuTemplate, maxFiles());
+    if (!menuTemplate.opened)
         return;
     const QByteArray pageMarkerText = QByteArray(pageNumberMarker).chopped(1);
-    QByteArray line;
-    while (reader->readLine(line)) {
+    for (qsizetype i = 0; i < menuTemplate.lines.size(); ++i) {
+        const QByteArray &line = menuTemplate.lines.at(i);
+        const LineMarkers &marks = menuTemplate.markers.at(i);
+        if (!marks.any()) {
+            writer->writeLine(line);
+            continue;
+        }
         QByteArray out = line;
-        qsizetype at = findNoCase(line, pageNumberMarker);
-        if (at >= 0)
+        if (const qsizetype at = marks.pageNumber; at >= 0)
             out = line.left(at + pageMarkerText.size()) + QByteArray::number(N_Cartella)
                 + line.mid(at + pageMarkerText.size() + 1);
-        if ((at = findNoCase(line, previousFolderMarker)) >= 0)
-            out = Link_Precedente(line, at);
-        if ((at = findNoCase(line, nextFolderMarker)) >= 0)
-            out = Link_Successivo(line, at);
-        out = imageReferences(line, out);
+        if (marks.previousFolder >= 0)
+            out = Link_Precedente(line, marks.previousFolder);
+        if (marks.nextFolder >= 0)
+            out = Link_Successivo(line, marks.nextFolder);
+        out = imageReferences(line, out, marks);
         writer->writeLine(out);
     }
 }

@@ -44,4 +44,19 @@ qsizetype findImageReference(const QByteArray &line, double maxPosition, int *po
     return best;
 }
 
+LineMarkers findMarkers(const QByteArray &line, double maxPosition)
+{
+    LineMarkers m;
+    // Most lines hold no marker at all: each marker has an "_" or "pag." in it.
+    if (!line.contains('_') && !line.contains('.'))
+        return m;
+    const QByteArray lower = line.toLower();  // ASCII only, so every place stays where it is
+    m.pageNumber = lower.indexOf(pageNumberMarker);
+    m.previousFolder = lower.indexOf(previousFolderMarker);
+    m.nextFolder = lower.indexOf(nextFolderMarker);
+    if (lower.contains("img_"))
+        m.image = findImageReference(lower, maxPosition, &m.imagePosition);
+    return m;
+}
+
 }  // namespace gal

@@ -20,4 +20,17 @@ qsizetype findNoCase(const QByteArray &line, const char *needle, qsizetype from 
 // Returns the place, or -1; position gets the reference's number.
 qsizetype findImageReference(const QByteArray &line, double maxPosition, int *position);
 
+// Where the markers of one template line stand. A template serves every album folder of a
+// build, so its lines are searched once and only the lines with a marker are rewritten.
+struct LineMarkers {
+    qsizetype pageNumber = -1;
+    qsizetype previousFolder = -1;
+    qsizetype nextFolder = -1;
+    qsizetype image = -1;   // the image reference the rewrite takes (see findImageReference)
+    int imagePosition = 0;
+    bool any() const { return pageNumber >= 0 || previousFolder >= 0 || nextFolder >= 0 || image >= 0; }
+};
+
+LineMarkers findMarkers(const QByteArray &line, double maxPosition);
+
 }  // namespace gal

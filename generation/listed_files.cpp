@@ -2,36 +2,22 @@
 
 #include "text_rules.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
 
 namespace gal {
 
-namespace {
-bool identity(const QString &path, QPair<quint64, quint64> *id)
-{
-    struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    *id = {quint64(st.st_dev), quint64(st.st_ino)};
-    return true;
-}
-}  // namespace
-
-ListedFiles::ListedFiles(const QStringList &entries)
+ListedFiles::ListedFiles(FileSystem &fs, const QStringList &entries) : m_fs(fs)
 {
     m_files.reserve(entries.size());
-    QPair<quint64, quint64> id;
+    FileId id;
     for (const QString &entry : entries)
-        if (!trimBlanks(entry).isEmpty() && identity(entry, &id))
+        if (!trimBlanks(entry).isEmpty() && m_fs.kind(entry, &id) == PathKind::File)
             m_files.insert(id);
 }
 
 bool ListedFiles::holds(const QString &path) const
 {
-    QPair<quint64, quint64> id;
-    return !m_files.isEmpty() && identity(path, &id) && m_files.contains(id);
+    FileId id;
+    return !m_files.isEmpty() && m_fs.kind(path, &id) == PathKind::File && m_files.contains(id);
 }
 
 FsError ListedFiles::guard(const QString &destination) const

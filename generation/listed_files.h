@@ -13,7 +13,7 @@ namespace gal {
 // file system itself refuses a copy onto its own source.
 class ListedFiles {
 public:
-    explicit ListedFiles(const QStringList &entries);
+    ListedFiles(FileSystem &fs, const QStringList &entries);
 
     bool holds(const QString &path) const;
     // The error to report for a destination that is a listed file; no error otherwise.
@@ -22,7 +22,8 @@ public:
     FsError copy(FileSystem &fs, const QString &source, const QString &destination) const;
 
 private:
-    QSet<QPair<quint64, quint64>> m_files;  // device and inode
+    FileSystem &m_fs;
+    QSet<FileId> m_files;
 };
 
 }  // namespace gal

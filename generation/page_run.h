@@ -55,7 +55,7 @@ private:
                                   QString *templateUsed);
     QByteArray Estensione_Immagine(const QByteArray &line, qsizetype at, int position);
     QByteArray Link_Successivo(const QByteArray &line, qsizetype at);
-    QByteArray imageReferences(const QByteArray &lineRead, const QByteArray &lineToWrite);
+    QByteArray imageReferences(const QByteArray &lineRead, const QByteArray &lineToWrite, const LineMarkers &marks);
     QString positionExtension(int position) const;
 
     // The folder menus.

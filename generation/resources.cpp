@@ -60,6 +60,20 @@ QString ResourceSet::source(const QString &listed)
     return path;
 }
 
+const ResourceSet::Template &ResourceSet::readMarkedTemplate(const QString &listed, double maxPosition)
+{
+    readTemplate(listed);
+    Template &t = m_templates[key(listed)];
+    if (t.markersFor != maxPosition || t.markers.size() != t.lines.size()) {
+        t.markers.clear();
+        t.markers.reserve(t.lines.size());
+        for (const QByteArray &line : std::as_const(t.lines))
+            t.markers.append(findMarkers(line, maxPosition));
+        t.markersFor = maxPosition;
+    }
+    return t;
+}
+
 const ResourceSet::Template &ResourceSet::readTemplate(const QString &listed)
 {
     const QString k = key(listed);

@@ -2,6 +2,7 @@
 
 #include "file_system.h"
 #include "form_controls.h"
+#include "line_markers.h"
 
 #include <QByteArrayList>
 #include <QHash>
@@ -37,8 +38,13 @@ public:
         QString path;
         FsError error;
         bool opened = false;
+        // The markers of each line, for the files-per-folder value they were found with.
+        QList<LineMarkers> markers;
+        double markersFor = -1;
     };
     const Template &readTemplate(const QString &listed);
+    // The same, with the markers of its lines found for maxPosition.
+    const Template &readMarkedTemplate(const QString &listed, double maxPosition);
 
 private:
     QString key(const QString &listed) const;

@@ -3,6 +3,7 @@
 #include "fs_error.h"
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -39,6 +40,16 @@ public:
     virtual FsError error() const = 0;
 };
 
+// What a path names, and which file: the same device and inode is the same file under
+// any of its names.
+enum class PathKind { Missing, File, Folder, Other };
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const FileId &, const FileId &) = default;
+};
+inline size_t qHash(const FileId &id, size_t seed = 0) { return qHashMulti(seed, id.device, id.inode); }
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -62,7 +73,9 @@ public:
     // Makes one folder; an existing folder is an error (FileExists).
     virtual FsError makeDir(const QString &path) = 0;
     virtual FsError setCurrent(const QString &path) = 0;
-    virtual bool isFolder(const QString &path) = 0;
+    // Follows symbolic links; id is set for a regular file.
+    virtual PathKind kind(const QString &path, FileId *id = nullptr) = 0;
+    bool isFolder(const QString &path) { return kind(path) == PathKind::Folder; }
 };
 
 // The real file system, on POSIX calls.
@@ -77,7 +90,7 @@ public:
     FsError rename(const QString &from, const QString &to) override;
     FsError makeDir(const QString &path) override;
     FsError setCurrent(const QString &path) override;
-    bool isFolder(const QString &path) override;
+    PathKind kind(const QString &path, FileId *id = nullptr) override;
 };
 
 }  // namespace gal

@@ -382,10 +382,18 @@ FsError RealFileSystem::setCurrent(const QString &path)
     return errorFromErrno(errno);
 }
 
-bool RealFileSystem::isFolder(const QString &path)
+PathKind RealFileSystem::kind(const QString &path, FileId *id)
 {
     struct stat st;
-    return ::stat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (path.isEmpty() || ::stat(native(path).constData(), &st) != 0)
+        return PathKind::Missing;
+    if (S_ISDIR(st.st_mode))
+        return PathKind::Folder;
+    if (!S_ISREG(st.st_mode))
+        return PathKind::Other;
+    if (id)
+        *id = {quint64(st.st_dev), quint64(st.st_ino)};
+    return PathKind::File;
 }
 
 }  // namespace gal
