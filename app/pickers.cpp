@@ -46,9 +46,7 @@ void resultViewer(const SharedState &state, Platform &platform)
 {
     if (trimBlanks(state.Nome_Pagina).isEmpty())
         return;
-    const QString page = state.Path_Output + state.Nome_Pagina;
-    if (!platform.viewer.openWithDesktop(page))
-        platform.viewer.openWithCommand(page);
+    platform.viewer.open(state.Path_Output + state.Nome_Pagina);
 }
 
 }  // namespace gal

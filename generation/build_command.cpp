@@ -80,10 +80,8 @@ void BuildCommand::Command1_Click()
             Copia_Risorse(m_form, m_state, m_platform.fs, resources, listed);
             const QString page = m_state.Path_Output + m_state.Nome_Pagina;
             if (m_platform.messages.askYesNo(QStringLiteral("Visualizzo la pagina creata ") + page
-                                             + QStringLiteral(" (S/N) "))) {
-                if (!m_platform.viewer.openWithDesktop(page))
-                    m_platform.viewer.openWithCommand(page);
-            }
+                                             + QStringLiteral(" (S/N) ")))
+                m_platform.viewer.open(page);
             m_form.setEnabled(Button::Command5, true);
         }
     }

@@ -57,6 +57,14 @@ public:
     virtual ~PageViewer() = default;
     virtual bool openWithDesktop(const QString &page) = 0;
     virtual bool openWithCommand(const QString &page) = 0;
+
+    // The desktop's handler, and the command line when that fails; a failure of both
+    // is passed over.
+    void open(const QString &page)
+    {
+        if (!openWithDesktop(page))
+            openWithCommand(page);
+    }
 };
 
 }  // namespace gal
