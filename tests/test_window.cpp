@@ -1,6 +1,7 @@
 #include "window_fixture.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -163,6 +164,33 @@ TEST(Window, TabOrderAndFocus)
     expected.removeAll("Command1");
     expected.removeAll("Command5");
     EXPECT_EQ(walked, expected);
+}
+
+// A scan disables its button and a build the whole window; afterwards the keyboard focus
+// is back on the button that started it, not on the build button or on F I N E, where
+// Space would start a build or end the program.
+TEST(Window, FocusComesBackAfterAScanAndABuild)
+{
+    WindowFixture f;
+    QApplication::setActiveWindow(f.window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    writeFile(f.home.path() + "/foto/a.jpg");
+    f.type("txtPATH_RICERCA", f.home.path() + "/foto");
+    f.type("txtNOME_FILE_HTM", f.home.path() + "/index.htm");
+    for (int scan = 1; scan <= 2; ++scan) {  // the second one with the build button enabled
+        f.click("cmdCONFERMA");
+        EXPECT_EQ(focused(), "cmdCONFERMA") << scan;
+        EXPECT_FALSE(f.control<QLineEdit>("txtMAX_N_FILES")->hasSelectedText()) << scan;
+    }
+    f.click("Command1");
+    ASSERT_TRUE(QFileInfo::exists(f.home.path() + "/index.htm"));
+    EXPECT_EQ(focused(), "Command1");
+
+    // Focus the user moved during the scan stays where the user put it.
+    f.fakes.events.hook = [&] { f.control("List1")->setFocus(Qt::MouseFocusReason); };
+    f.click("cmdCONFERMA");
+    EXPECT_EQ(focused(), "List1");
 }
 
 TEST(Window, ExitEndsTheProgramWithoutAQuestion)
