@@ -310,7 +310,31 @@ void frmALBUM::setEnabled(Button id, bool enabled)
                 saved.second = enabled;
                 return;
             }
+    QWidget *const had = focusWidget();
     button(id)->setEnabled(enabled);
+    if (!enabled && had == button(id))
+        focusParked(had);
+    else if (enabled)
+        giveFocusBack(button(id));
+}
+
+// Qt hands the focus of a disabled control to the next one in the tab order: the scan
+// button would leave it on the build button, a build on F I N E, where Space starts a
+// build or ends the program. The focus goes back unless the user has moved it meanwhile.
+void frmALBUM::focusParked(QWidget *owner)
+{
+    m_focusOwner = owner;
+    m_focusParking = focusWidget();
+}
+
+void frmALBUM::giveFocusBack(QWidget *enabled)
+{
+    if (!m_focusOwner || m_focusOwner != enabled)
+        return;
+    if (focusWidget() == m_focusParking && enabled->isEnabled())
+        enabled->setFocus(Qt::OtherFocusReason);
+    m_focusOwner.clear();
+    m_focusParking.clear();
 }
 
 bool frmALBUM::upperCase() const { return Option1->isChecked(); }
@@ -365,16 +389,21 @@ void frmALBUM::lockForBuild(bool locked)
     if (locked) {
         if (m_lockDepth++ > 0)
             return;
+        QWidget *const had = focusWidget();
         for (QWidget *child : findChildren<QWidget *>()) {
             if (child == button(Button::cmdFINE) || child->parentWidget() != this)
                 continue;
             m_lockedStates.append({child, child->isEnabled()});
             child->setEnabled(false);
         }
+        if (had && had != focusWidget())
+            focusParked(had);
     } else if (m_lockDepth > 0 && --m_lockDepth == 0) {
         const auto saved = std::exchange(m_lockedStates, {});
         for (const auto &s : saved)
             s.first->setEnabled(s.second);
+        if (m_focusOwner)
+            giveFocusBack(m_focusOwner);
     }
 }
 

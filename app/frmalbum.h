@@ -4,6 +4,7 @@
 #include "platform.h"
 #include "shared_state.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -78,6 +79,8 @@ private:
     void createControls();
     QLineEdit *box(TextBox box) const;
     QPushButton *button(Button button) const;
+    void focusParked(QWidget *owner);
+    void giveFocusBack(QWidget *enabled);
 
     SharedState &m_state;
     Platform &m_platform;
@@ -96,6 +99,10 @@ private:
 
     int m_lockDepth = 0;
     QList<QPair<QWidget *, bool>> m_lockedStates;
+    // A control that had the keyboard focus when it was disabled, and the control that
+    // Qt moved the focus to.
+    QPointer<QWidget> m_focusOwner;
+    QPointer<QWidget> m_focusParking;
 };
 
 }  // namespace gal

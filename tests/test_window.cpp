@@ -1,6 +1,7 @@
 #include "window_fixture.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -165,6 +166,33 @@ TEST(Window, TabOrderAndFocus)
     EXPECT_EQ(walked, expected);
 }
 
+// A scan disables its button and a build the whole window; afterwards the keyboard focus
+// is back on the button that started it, not on the build button or on F I N E, where
+// Space would start a build or end the program.
+TEST(Window, FocusComesBackAfterAScanAndABuild)
+{
+    WindowFixture f;
+    QApplication::setActiveWindow(f.window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    writeFile(f.home.path() + "/foto/a.jpg");
+    f.type("txtPATH_RICERCA", f.home.path() + "/foto");
+    f.type("txtNOME_FILE_HTM", f.home.path() + "/index.htm");
+    for (int scan = 1; scan <= 2; ++scan) {  // the second one with the build button enabled
+        f.click("cmdCONFERMA");
+        EXPECT_EQ(focused(), "cmdCONFERMA") << scan;
+        EXPECT_FALSE(f.control<QLineEdit>("txtMAX_N_FILES")->hasSelectedText()) << scan;
+    }
+    f.click("Command1");
+    ASSERT_TRUE(QFileInfo::exists(f.home.path() + "/index.htm"));
+    EXPECT_EQ(focused(), "Command1");
+
+    // Focus the user moved during the scan stays where the user put it.
+    f.fakes.events.hook = [&] { f.control("List1")->setFocus(Qt::MouseFocusReason); };
+    f.click("cmdCONFERMA");
+    EXPECT_EQ(focused(), "List1");
+}
+
 TEST(Window, ExitEndsTheProgramWithoutAQuestion)
 {
     WindowFixture f;
@@ -222,8 +250,10 @@ TEST(Window, LockForBuildRestoresStates)
 }  // namespace gal::test
 
 #include "main_module.h"
+#include "qt/qt_platform.h"
 
 #include <QMessageBox>
+#include <QTimer>
 
 namespace gal::test {
 namespace {
@@ -234,6 +264,57 @@ TEST(Window, QtOwnTextsAreItalian)
     QMessageBox box(QMessageBox::NoIcon, "Galventorium", "?", QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), QString::fromUtf8("Sì"));
     EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), "No");
+}
+
+// The real message boxes and file dialogs: the program's title and no icon on a box, each
+// carriage return a line break, and every one of them over the program's window, also
+// while Qt knows no active window (as right after the previous box closed).
+TEST(Window, RealDialogsOpenOverTheWindow)
+{
+    WindowFixture f;
+    struct Seen { QString title, text; bool noIcon; QWidget *parent; };
+    QList<Seen> seen;
+    // Answers the next modal dialog as soon as it is open.
+    auto answerWith = [&](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [&seen, button] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            seen.append({dialog->windowTitle(), box ? box->text() : QString(),
+                         box && box->icon() == QMessageBox::NoIcon, dialog->parentWidget()});
+            if (box)
+                box->button(button)->click();
+            else
+                qobject_cast<QDialog *>(dialog)->reject();
+        });
+    };
+    QtMessages messages;
+    QtPickers pickers;
+    for (int round = 0; round < 2; ++round) {
+        QApplication::setActiveWindow(round == 0 ? f.window.get() : nullptr);
+        seen.clear();
+        answerWith(QMessageBox::Ok);
+        messages.showOk("Errore nella copia\r\rCopia a b");
+        answerWith(QMessageBox::No);
+        EXPECT_FALSE(messages.askYesNo("Elenco  x  gia' esistente\r\ncontinuo (S/N) "));
+        answerWith(QMessageBox::Yes);
+        EXPECT_TRUE(messages.askYesNo("Visualizzo (S/N) "));
+        answerWith(QMessageBox::Cancel);
+        EXPECT_EQ(pickers.filePicker("Ricerca", f.home.path(), "*.*", "*.*", 1), "");
+        answerWith(QMessageBox::Cancel);
+        EXPECT_EQ(pickers.fileDialog(f.home.path(), "*.*", "*.*"), "");
+
+        ASSERT_EQ(seen.size(), 5) << round;
+        EXPECT_EQ(seen[0].text, "Errore nella copia\n\nCopia a b");
+        EXPECT_EQ(seen[1].text, "Elenco  x  gia' esistente\ncontinuo (S/N) ");
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(seen[i].title, "Galventorium") << i;
+            EXPECT_TRUE(seen[i].noIcon) << i;
+        }
+        EXPECT_EQ(seen[3].title, "Ricerca");
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(seen[i].parent, f.window.get()) << "round " << round << ", dialog " << i;
+    }
 }
 
 }  // namespace

@@ -25,10 +25,23 @@ QString shownText(const QString &text)
     return shown;
 }
 
+// The program's window, also while none of its windows is active: right after a message
+// box closes, Qt knows no active window until the window manager gives the focus back, and
+// a box without a parent opens in the middle of the screen instead of over the window.
+QWidget *dialogParent()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->isVisible() && w->windowType() == Qt::Window)
+            return w;
+    return nullptr;
+}
+
 int runBox(const QString &text, QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), shownText(text), buttons,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), shownText(text), buttons, dialogParent());
     box.setTextFormat(Qt::PlainText);
     return box.exec();
 }
@@ -95,7 +108,7 @@ double QtScreen::widthPixels() const
 QString QtPickers::filePicker(const QString &caption, const QString &startFolder, const QString &pattern1,
                               const QString &pattern2, int)
 {
-    QFileDialog dialog(QApplication::activeWindow(), caption, startFolder);
+    QFileDialog dialog(dialogParent(), caption, startFolder);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -110,7 +123,7 @@ QString QtPickers::filePicker(const QString &caption, const QString &startFolder
 
 QString QtPickers::fileDialog(const QString &startFolder, const QString &pattern1, const QString &pattern2)
 {
-    QFileDialog dialog(QApplication::activeWindow(), QString(), startFolder);
+    QFileDialog dialog(dialogParent(), QString(), startFolder);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
