@@ -242,6 +242,8 @@ TEST(ScanCommand, ClicksDuringTheScanAreSafe)
     t.files(names);
 
     WindowFixture f;
+    QTemporaryDir out;  // a build clicked during the scan writes here, not beside the program
+    f.window->setText(TextBox::txtNOME_FILE_HTM, out.path() + "/index.htm");
     f.window->listAppend("/prima.jpg");
     f.click("Option3_0");
     f.fakes.messages.defaultAnswer = true;
