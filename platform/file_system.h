@@ -58,7 +58,7 @@ public:
     virtual QString programFolder() const = 0;
     virtual QString homeFolder() const = 0;
 
-    // Every visible entry of a folder, in the file system's order.
+    // Every visible entry of a folder, by name in alphabetical order (letter case aside).
     virtual FsError enumerate(const QString &folder, QList<DirEntry> &entries) = 0;
 
     virtual std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) = 0;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -39,6 +40,24 @@ FsError createError(int e, const QByteArray &path)
             return {err::PathFileAccess, errorDescription(err::PathFileAccess)};
     }
     return errorFromErrno(e);
+}
+
+// Compares names with the ASCII letters folded to one case; other characters by code.
+int compareLettersAside(const QString &a, const QString &b)
+{
+    const qsizetype n = qMin(a.size(), b.size());
+    const char16_t *p = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *q = reinterpret_cast<const char16_t *>(b.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = p[i], y = q[i];
+        if (x >= u'A' && x <= u'Z')
+            x += u'a' - u'A';
+        if (y >= u'A' && y <= u'Z')
+            y += u'a' - u'A';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 class FdLineReader : public LineReader {
@@ -220,39 +239,39 @@ FsError RealFileSystem::enumerate(const QString &folder, QList<DirEntry> &entrie
     if (!dir)
         return errno == ENOENT ? FsError{err::PathNotFound, errorDescription(err::PathNotFound)}
                                : errorFromErrno(errno);
-    if (!dirPath.endsWith('/'))
-        dirPath.append('/');
     const int dfd = ::dirfd(dir);
     for (;;) {
-        errno = 0;
         struct dirent *d = ::readdir(dir);
         if (!d)
             break;
         if (d->d_name[0] == '.')
             continue;
         unsigned char type = d->d_type;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat st;
-            // A link counts as what it points to, except that a linked folder is not
-            // entered; an unknown type is asked of the entry itself.
-            const int flags = type == DT_UNKNOWN ? AT_SYMLINK_NOFOLLOW : 0;
-            if (::fstatat(dfd, d->d_name, &st, flags) != 0)
+        struct stat st;
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            if (S_ISREG(st.st_mode))
-                type = DT_REG;
-            else if (S_ISDIR(st.st_mode) && type == DT_UNKNOWN)
-                type = DT_DIR;
-            else
-                continue;
+            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        // Qt takes file names on Unix as UTF-8 (QFile::encodeName is UTF-8), and
-        // fromUtf8 is several times quicker than decodeName on a folder of many files.
+        // A link counts as what it points to, except that a linked folder is not entered.
+        if (type == DT_LNK)
+            type = ::fstatat(dfd, d->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        // Qt takes file names on Unix as UTF-8, and fromUtf8 is several times quicker than
+        // decodeName on a folder of many files.
         if (type == DT_REG)
             entries.append({QString::fromUtf8(d->d_name), DirEntry::File});
         else if (type == DT_DIR)
             entries.append({QString::fromUtf8(d->d_name), DirEntry::Folder});
     }
     ::closedir(dir);
+
+    // Names in alphabetical order, letter case aside, as the desktop's folders list them:
+    // the directory's own order is a hash order on most Linux file systems, and an album
+    // in that order would scatter a series of photos.
+    std::sort(entries.begin(), entries.end(), [](const DirEntry &a, const DirEntry &b) {
+        const int c = compareLettersAside(a.name, b.name);
+        return c != 0 ? c < 0 : a.name < b.name;
+    });
     return {};
 }
 

@@ -173,5 +173,21 @@ TEST(FileSystem, EnumerationLeavesOutHiddenAndSpecialEntries)
     EXPECT_EQ(folders, QStringList({"sub"}));
 }
 
+TEST(FileSystem, EnumerationIsInNameOrderLetterCaseAside)
+{
+    QTemporaryDir dir;
+    RealFileSystem fs;
+    for (const char *name : {"foto_10.jpg", "Zeta.jpg", "b.jpg", "A.jpg", "a.jpg", "foto_09.jpg", "Mare", "\xc3\xa8.jpg"})
+        writeFile(dir.filePath(QString::fromUtf8(name)));
+    QDir().mkpath(dir.filePath("cartella"));
+    QList<DirEntry> entries;
+    ASSERT_FALSE(fs.enumerate(dir.path(), entries));
+    QStringList names;
+    for (const DirEntry &e : entries)
+        names.append(e.name);
+    EXPECT_EQ(names, QStringList({"A.jpg", "a.jpg", "b.jpg", "cartella", "foto_09.jpg", "foto_10.jpg", "Mare",
+                                  "Zeta.jpg", QString::fromUtf8("\xc3\xa8.jpg")}));
+}
+
 }  // namespace
 }  // namespace gal::test
