@@ -20,30 +20,15 @@ QString copyMessage(const QString &what, const FsError &e, const QString &source
 
 }  // namespace
 
+// The cell, the picture page and, when the file fills its folder, the folder's closing,
+// for the file whose copy has just been made.
 void PageRun::Aggiungi_File_Cartella()
 {
     const bool up = upper();
-    Cartella_Album = m_state.Path_Output + naming::albumFolder(N_Cartella, up);
-    // Made once, for the folder's first file; it may be there already.
-    if (Pos_Cartella == 0)
-        m_platform.fs.makeDir(Cartella_Album);
-    if (!m_platform.events.process()) {
-        m_stopped = true;
-        return;
-    }
-
-    // A file whose copy fails takes no place in the folder: the next file gets it.
-    const int position = Pos_Cartella + 1;
-    const QString extension = naming::copyExtension(Voce, up);
-    const QString copyInFolder = naming::albumFolder(N_Cartella, up) + u'/' + naming::copyName(position, extension, up);
-    const QString copy = m_state.Path_Output + copyInFolder;
-    if (FsError e = m_listed.copy(m_platform.fs, Voce, copy)) {
-        m_platform.messages.showOk(copyMessage(QStringLiteral("Errore nella copia delle immagini "), e, Voce, copy));
-        return;
-    }
-    m_placed.append(extension);
+    const int position = m_placing.position;
+    m_placed.append(m_placing.extension);
     if (Pos_Cartella <= 0)
-        writeCell(copyInFolder);
+        writeCell(m_placing.copyInFolder);
 
     const QString page = Cartella_Album + u'/' + naming::picturePage(position, up);
     QString templateUsed;
@@ -51,12 +36,19 @@ void PageRun::Aggiungi_File_Cartella()
         m_platform.messages.showOk(copyMessage(QStringLiteral("Errore nella copia singoli HTML "), e, templateUsed, page));
 
     Pos_Cartella = position;
-    if (Pos_Cartella >= maxFiles()) {
+    if (fillsFolder(Pos_Cartella)) {
         Chiudi_Cartella();
         ++N_Cartella;
         Pos_Cartella = 0;
         m_placed.clear();
     }
+}
+
+// A file whose copy fails takes no place in the folder: the next file gets it.
+void PageRun::copyFailed(const FsError &e)
+{
+    m_platform.messages.showOk(
+        copyMessage(QStringLiteral("Errore nella copia delle immagini "), e, Voce, m_placing.copy));
 }
 
 FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QString &destination, int position,

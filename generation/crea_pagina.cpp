@@ -25,7 +25,8 @@ bool mediaKind(const QString &extension)
 
 PageRun::PageRun(FormControls &form, SharedState &state, Platform &platform, ResourceSet &resources,
                  ListedFiles &listed)
-    : m_form(form), m_state(state), m_platform(platform), m_resources(resources), m_listed(listed)
+    : m_form(form), m_state(state), m_platform(platform), m_resources(resources), m_listed(listed),
+      m_copy(platform.fs, listed)
 {
 }
 
@@ -108,9 +109,39 @@ void PageRun::placeEntries()
             m_nonBlank.append(p - 1);
     m_current = -1;
     m_placed.clear();
+    m_nextPosition = m_state.Inizio_Pagina;
+    m_startedCount = 0;
+    // A folder of the resource set that is not there yet can only be made by the build as
+    // its first album folder, whose templates are all read while that folder is written.
+    const QString pictureTemplate = naming::picturePageTemplate(1, upper());
+    m_resourceFolders.clear();
+    for (const QString &path : {m_resources.listedPath(naming::menuTemplate), m_resources.listedPath(pictureTemplate),
+                                m_resources.chosenPath(pictureTemplate)})
+        if (const std::optional<FileId> id = folderId(folderPart(path)))
+            m_resourceFolders.append(*id);
 
-    for (int p = m_state.Inizio_Pagina; p <= m_state.Fine_Pagina && !m_stopped; ++p)
-        oneEntry(p);
+    bool copying = startCopy(N_Cartella, Pos_Cartella + 1);
+    while (copying) {
+        const FsError failure = m_copy.result();
+        takeStarted();
+        if (failure) {
+            copyFailed(failure);
+            copying = startCopy(N_Cartella, Pos_Cartella + 1);
+            continue;
+        }
+        // The next file's copy runs while this file's page and its folder's closing are
+        // written, where neither can change what the other reads or writes.
+        Upcoming next;
+        ListedFile file;
+        const bool ahead = upcoming(next) && mayCopyAhead(next, file);
+        if (ahead) {
+            const bool fills = fillsFolder(m_placing.position);
+            copying = startCopy(next, file, fills ? N_Cartella + 1 : N_Cartella, fills ? 1 : m_placing.position + 1);
+        }
+        Aggiungi_File_Cartella();
+        if (!ahead)
+            copying = startCopy(N_Cartella, Pos_Cartella + 1);
+    }
     if (!m_stopped && Pos_Cartella > 0) {
         Ultima_Cartella = true;
         Chiudi_Cartella();
@@ -118,39 +149,126 @@ void PageRun::placeEntries()
     }
 }
 
-void PageRun::oneEntry(int position)
+// The next entry that is not blank, from m_nextPosition on.
+bool PageRun::upcoming(Upcoming &next) const
 {
-    const QString listed = m_entries.value(position - 1);
-    Voce = folderPart(listed) + inCase(fileNamePart(listed), upper());
-    if (trimBlanks(Voce).isEmpty())
-        return;
-    ++m_current;
-    renameListed(listed);
+    for (int p = m_nextPosition; p <= m_state.Fine_Pagina; ++p) {
+        const QString listed = m_entries.value(p - 1);
+        const QString wanted = folderPart(listed) + inCase(fileNamePart(listed), upper());
+        if (!trimBlanks(wanted).isEmpty()) {
+            next = {p, listed, wanted};
+            return true;
+        }
+    }
+    return false;
+}
+
+// Starts the copy of the next entry's file into a place; false at the end of the list
+// and when the program is ending.
+bool PageRun::startCopy(int folder, int position)
+{
+    Upcoming next;
+    return upcoming(next) && startCopy(next, findListed(next.listed, next.wanted), folder, position);
+}
+
+bool PageRun::startCopy(const Upcoming &next, const ListedFile &file, int folder, int position)
+{
+    m_nextPosition = next.listPosition + 1;
+    const QString name = renameListed(file, next.wanted);
+    const bool up = upper();
+    const QString album = naming::albumFolder(folder, up);
+    // Made once, for the folder's first file; it may be there already.
+    if (position == 1)
+        m_platform.fs.makeDir(m_state.Path_Output + album);
+    if (!m_platform.events.process()) {
+        m_stopped = true;
+        return false;
+    }
+    m_started.index = m_startedCount++;
+    m_started.Voce = name;
+    m_started.folder = folder;
+    m_started.position = position;
+    m_started.extension = naming::copyExtension(name, up);
+    m_started.copyInFolder = album + u'/' + naming::copyName(position, m_started.extension, up);
+    m_started.copy = m_state.Path_Output + m_started.copyInFolder;
+    m_copy.start(name, m_started.copy);
+    return true;
+}
+
+// The file whose copy has finished becomes the entry being placed.
+void PageRun::takeStarted()
+{
+    m_placing = m_started;
+    m_current = m_placing.index;
+    Voce = m_placing.Voce;
     Separa_Percorso();
     const QString &base = m_state.Path_Corrente;
     Sotto_Cartella = !base.isEmpty() && Cartella_Voce.size() > base.size() ? Cartella_Voce.mid(base.size()) : QString();
-    Aggiungi_File_Cartella();
+    Cartella_Album = m_state.Path_Output + naming::albumFolder(m_placing.folder, upper());
 }
 
-void PageRun::renameListed(const QString &listed)
+// Whether the next file can be renamed and copied before the current file's page and its
+// folder's closing are written, with the outcome they have in that order: not when it
+// lies in the album folder being written, whose new pages, images and menu could take
+// the names its rename looks for, nor in a folder of the resource set, which the pages
+// and the closing read from, nor when it is the page, which is still being written.
+// (The site's own names are taken to be distinct files.) The file is found as startCopy
+// needs it.
+bool PageRun::mayCopyAhead(const Upcoming &next, ListedFile &file)
 {
-    const PathKind kind = m_platform.fs.kind(listed);
-    if (kind == PathKind::Folder)
-        return;
-    // The file is found under the name listed or, when an earlier build in either case
-    // renamed it already, under the name that build gave it.
-    QString actual = listed;
-    if (kind == PathKind::Missing) {
-        const QString name = fileNamePart(listed);
-        for (const QString &renamed : {Voce, folderPart(listed) + inCase(name, !upper())})
-            if (m_platform.fs.kind(renamed) == PathKind::File) {
-                actual = renamed;
-                break;
-            }
+    if (m_page && !m_pageIdKnown)
+        return false;
+    const std::optional<FileId> album = folderId(Cartella_Album);
+    if (!album)
+        return false;
+    // A folder that is not there cannot come from the page or the closing.
+    if (const std::optional<FileId> folder = folderId(folderPart(next.listed))) {
+        if (*folder == *album)
+            return false;
+        if (m_resourceFolders.contains(*folder))
+            return false;
     }
-    // The file keeps the name it has where the new name belongs to another file.
-    if (actual != Voce && m_platform.fs.rename(actual, Voce))
-        Voce = actual;
+    file = findListed(next.listed, next.wanted);
+    return !(m_page && file.kind == PathKind::File && file.id == m_pageId);
+}
+
+// The identity of a folder; none when it is not there. Folders found are kept, as no
+// build removes or renames one.
+std::optional<FileId> PageRun::folderId(const QString &folder)
+{
+    const QString path = folder.isEmpty() ? QStringLiteral(".") : folder;
+    if (auto found = m_folderIds.constFind(path); found != m_folderIds.constEnd())
+        return *found;
+    FileId id;
+    if (m_platform.fs.kind(path, &id) != PathKind::Folder)
+        return std::nullopt;
+    m_folderIds.insert(path, id);
+    return id;
+}
+
+// The file of an entry is found under the name listed or, when an earlier build in
+// either case renamed it already, under the name that build gave it.
+PageRun::ListedFile PageRun::findListed(const QString &listed, const QString &wanted)
+{
+    FileId id;
+    const PathKind kind = m_platform.fs.kind(listed, &id);
+    if (kind != PathKind::Missing)
+        return {listed, kind, id};
+    for (const QString &renamed : {wanted, folderPart(listed) + inCase(fileNamePart(listed), !upper())})
+        if (m_platform.fs.kind(renamed, &id) == PathKind::File)
+            return {renamed, PathKind::File, id};
+    return {listed, PathKind::Missing, {}};
+}
+
+// The name the file has after its rename into the chosen case. It keeps the name it has
+// where the new name belongs to another file.
+QString PageRun::renameListed(const ListedFile &file, const QString &wanted)
+{
+    if (file.kind == PathKind::Folder)
+        return wanted;
+    if (file.path != wanted && m_platform.fs.rename(file.path, wanted))
+        return file.path;
+    return wanted;
 }
 
 void PageRun::Separa_Percorso()

@@ -3,14 +3,17 @@
 #include "file_system.h"
 #include "form_controls.h"
 #include "listed_files.h"
+#include "pending_copy.h"
 #include "platform.h"
 #include "resources.h"
 #include "shared_state.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace gal {
 
@@ -40,10 +43,37 @@ private:
     void copyFooter();
     void writeTableStart();
 
-    // The entries.
+    // The entries. Each file is copied into its place first; its cell, its picture page
+    // and, when it fills its folder, the folder's closing follow once the copy is done.
+    struct ListedFile {
+        QString path;  // where the file of an entry is now
+        PathKind kind = PathKind::Missing;
+        FileId id;
+    };
+    struct Upcoming {
+        int listPosition = 0;
+        QString listed;
+        QString wanted;  // the name with its file-name part in the chosen case
+    };
+    // A file whose copy has been started, and the place it takes if the copy succeeds.
+    struct Started {
+        int index = -1;  // among the entries that are not blank
+        QString Voce;
+        int folder = 0;
+        int position = 0;
+        QString extension;     // of the copy
+        QString copyInFolder;  // the copy's path from the output folder
+        QString copy;
+    };
     void placeEntries();
-    void oneEntry(int position);
-    void renameListed(const QString &listed);
+    bool upcoming(Upcoming &next) const;
+    bool startCopy(int folder, int position);
+    bool startCopy(const Upcoming &next, const ListedFile &file, int folder, int position);
+    void takeStarted();
+    bool mayCopyAhead(const Upcoming &next, ListedFile &file);
+    std::optional<FileId> folderId(const QString &folder);
+    ListedFile findListed(const QString &listed, const QString &wanted);
+    QString renameListed(const ListedFile &file, const QString &wanted);
     void Separa_Percorso();
     void writeCell(const QString &copyInFolder);
     void Apri_Cella();
@@ -51,6 +81,8 @@ private:
 
     // The album folders.
     void Aggiungi_File_Cartella();
+    void copyFailed(const FsError &e);
+    bool fillsFolder(int position) const { return position >= maxFiles(); }
     FsError Copia_Pagina_Immagine(const QString &templateListed, const QString &destination, int position,
                                   QString *templateUsed);
     QByteArray Estensione_Immagine(const QByteArray &line, qsizetype at, int position);
@@ -97,6 +129,17 @@ private:
     QList<int> m_nonBlank;     // indexes of the entries that are not blank
     int m_current = -1;        // index into m_nonBlank of the entry being placed
     QStringList m_placed;      // copy extensions of the current folder's files, by position
+    int m_nextPosition = 0;    // list position where the next entry is looked for
+    int m_startedCount = 0;    // entries that are not blank, taken so far
+
+    PendingCopy m_copy;
+    Started m_started;  // the file whose copy runs
+    Started m_placing;  // the file being placed, once its copy is done
+    // What the pages and the closings write to and read from, for mayCopyAhead.
+    FileId m_pageId;  // the page being written, once created
+    bool m_pageIdKnown = false;
+    QList<FileId> m_resourceFolders;
+    QHash<QString, FileId> m_folderIds;
 };
 
 }  // namespace gal

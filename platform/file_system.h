@@ -73,7 +73,7 @@ public:
     // Makes one folder; an existing folder is an error (FileExists).
     virtual FsError makeDir(const QString &path) = 0;
     virtual FsError setCurrent(const QString &path) = 0;
-    // Follows symbolic links; id is set for a regular file.
+    // Follows symbolic links; id is set for a regular file and a folder.
     virtual PathKind kind(const QString &path, FileId *id = nullptr) = 0;
     bool isFolder(const QString &path) { return kind(path) == PathKind::Folder; }
 };

@@ -129,7 +129,8 @@ private:
 
 class FdLineWriter : public LineWriter {
 public:
-    explicit FdLineWriter(int fd) : m_fd(fd) {}
+    // The buffer holds a page whole, or up to flushAt bytes of a longer file.
+    explicit FdLineWriter(int fd) : m_fd(fd) { m_buf.reserve(flushAt + 1024); }
     ~FdLineWriter() override { close(); }
 
     void writeLine(const QByteArray &line) override
@@ -138,7 +139,7 @@ public:
             return;
         m_buf.append(line);
         m_buf.append("\r\n", 2);
-        if (m_buf.size() >= 65536)
+        if (m_buf.size() >= flushAt)
             flush();
     }
 
@@ -172,9 +173,10 @@ private:
             p += n;
             left -= n;
         }
-        m_buf.clear();
+        m_buf.resize(0);  // keeps its room
     }
 
+    static constexpr qsizetype flushAt = 65536;
     int m_fd;
     QByteArray m_buf;
     FsError m_error;
@@ -182,20 +184,21 @@ private:
 
 FsError copyData(int in, int out)
 {
-    bool kernelCopy = true;
-    char buf[1 << 17];
+    constexpr size_t bufferSize = 1 << 17;
+    // Only for file systems without the kernel's copy.
+    std::unique_ptr<char[]> buf;
     for (;;) {
         ssize_t n;
-        if (kernelCopy) {
+        if (!buf) {
             n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
             if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                kernelCopy = false;
+                buf = std::make_unique<char[]>(bufferSize);
                 continue;
             }
         } else {
-            n = ::read(in, buf, sizeof buf);
+            n = ::read(in, buf.get(), bufferSize);
             if (n > 0) {
-                const char *p = buf;
+                const char *p = buf.get();
                 ssize_t left = n;
                 while (left > 0) {
                     const ssize_t w = ::write(out, p, size_t(left));
@@ -406,13 +409,11 @@ PathKind RealFileSystem::kind(const QString &path, FileId *id)
     struct stat st;
     if (path.isEmpty() || ::stat(native(path).constData(), &st) != 0)
         return PathKind::Missing;
-    if (S_ISDIR(st.st_mode))
-        return PathKind::Folder;
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
         return PathKind::Other;
     if (id)
         *id = {quint64(st.st_dev), quint64(st.st_ino)};
-    return PathKind::File;
+    return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
 }  // namespace gal

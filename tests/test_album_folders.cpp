@@ -418,6 +418,58 @@ TEST(AlbumFolders, CopiesNeverReplaceAListedFile)
     }
 }
 
+TEST(AlbumFolders, AnEntryIsTakenAsTheFilesBeforeItLeftTheFolders)
+{
+    // Each entry is looked for once the previous file's page and its folder's closing
+    // are written, also where they write or read the entry's own folder.
+    struct Case {
+        const char *name;
+        // Fills the list; gives the messages of the build and checks the site.
+        std::function<QStringList(SiteFixture &, const QString &out)> setup;
+        std::function<void(SiteFixture &, const QString &out)> check;
+    };
+    const Case cases[] = {
+        {"a page the build has just written in the album folder",
+         [](SiteFixture &s, const QString &out) {
+             for (const char *name : {"f1.jpg", "f2.jpg", "f3.jpg"})
+                 s.addFile(QStringLiteral("foto/") + name);
+             s.addEntry(out + "dir_0002/img_001.htm");  // f3's page
+             return QStringList{"Visualizzo la pagina creata " + out + "index.htm (S/N) "};
+         },
+         [](SiteFixture &, const QString &out) {
+             EXPECT_EQ(readMenu(out + "dir_0002/menu.htm").images.mid(0, 2), (QStringList{"img_001.jpg", "img_002.htm"}));
+         }},
+        {"a picture-page template renamed into the chosen case",
+         [](SiteFixture &s, const QString &out) {
+             const QString templates = s.program() + "/galventorium_default/dir_0001/";
+             QFile::remove(templates + "img_001.htm");
+             writeFile(templates + "IMG_001.HTM", "pagina rinominata\r\n");
+             s.addFile("foto/f1.jpg");
+             s.addEntry(templates + "IMG_001.HTM");
+             s.addFile("foto/f3.jpg");
+             // The template is missing for the first page; the rename that follows it comes
+             // too late for the whole build, which reads each template once.
+             const QString missing = "Errore nella copia singoli HTML ERR= 53 - File non trovato\r\rCopia " + templates
+                 + "img_001.htm ";
+             return QStringList{missing + out + "dir_0001/img_001.htm", missing + out + "dir_0002/img_001.htm",
+                                "Visualizzo la pagina creata " + out + "index.htm (S/N) "};
+         },
+         [](SiteFixture &s, const QString &) {
+             EXPECT_EQ(readFile(s.program() + "/galventorium_default/dir_0001/img_001.htm"), "pagina rinominata\r\n");
+         }},
+    };
+    for (const Case &c : cases) {
+        SiteFixture s;
+        const QString out = s.root() + "/out/";
+        QDir().mkpath(out);
+        const QStringList expected = c.setup(s, out);
+        s.setBox(TextBox::txtMAX_N_FILES, "2");
+        s.build(out + "index.htm");
+        EXPECT_EQ(s.f.fakes.messages.texts(), expected) << c.name;
+        c.check(s, out);
+    }
+}
+
 TEST(AlbumFolders, OddExtensionsStayInsideTheFolder)
 {
     SiteFixture s;

@@ -107,6 +107,7 @@ private:
 FsError FaultyFileSystem::injected(Op op, const QString &path)
 {
     static const char *names[] = {"enumerate", "openRead", "create", "write", "copy", "rename", "makeDir", "setCurrent"};
+    std::lock_guard lock(m_mutex);
     if (op != Write)
         log.append(QString::fromLatin1(names[op]) + u' ' + path);
     for (Fault &f : faults) {

@@ -12,6 +12,7 @@
 #include <QQueue>
 #include <QStringList>
 #include <functional>
+#include <mutex>
 
 namespace gal {
 
@@ -96,7 +97,8 @@ public:
 };
 
 // The real file system with chosen failures: an operation on a path that contains a
-// given text fails with a given VB-style number.
+// given text fails with a given VB-style number. A build copies on a thread of its own,
+// so the log and the faults are kept under a lock while a build runs.
 class FaultyFileSystem : public RealFileSystem {
 public:
     enum Op { Enumerate, OpenRead, Create, Write, Copy, Rename, MakeDir, SetCurrent };
@@ -109,6 +111,7 @@ public:
 
     void fail(Op op, const QString &pathContains, int number, int times = -1)
     {
+        std::lock_guard lock(m_mutex);
         faults.append({op, pathContains, number, times});
     }
 
@@ -130,6 +133,7 @@ public:
 
 private:
     FsError injected(Op op, const QString &path);
+    std::mutex m_mutex;
 };
 
 // One complete set of fakes, ready to hand to the window.
