@@ -1,6 +1,7 @@
 // Times a build of 2,000 files of 200 KB through the real window, with the real event
 // processing and the real file system, against `cp -r` of the same files in the same run.
-// Prints the figures of every round and, on its last line, the ratio of the medians.
+// Prints the figures of every round, how the build's time splits into its file copies
+// alone and the rest, and, on its last line, the ratio of the medians.
 #include "fakes/fakes.h"
 #include "frmalbum.h"
 #include "qt/qt_platform.h"
@@ -65,6 +66,26 @@ void writeProgramFolder(const QString &dir)
     }
 }
 
+// The build's own copies of the files, one after the other, into album folders of nine:
+// what the build costs at least, beside the pages and menus it writes meanwhile.
+double copiesAlone(gal::FileSystem &fs, const QStringList &files, const QString &out)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString folder;
+    for (int i = 0; i < files.size(); ++i) {
+        if (i % 9 == 0) {
+            folder = out + QStringLiteral("/dir_%1").arg(i / 9 + 1, 4, 10, QChar(u'0'));
+            fs.makeDir(folder);
+        }
+        if (fs.copyFile(files[i], folder + QStringLiteral("/img_%1.jpg").arg(i % 9 + 1, 3, 10, QChar(u'0')))) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(files[i]));
+            std::exit(1);
+        }
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -113,7 +134,7 @@ int main(int argc, char **argv)
     window.show();
     QApplication::processEvents();
 
-    QList<double> buildTimes, copyTimes;
+    QList<double> buildTimes, copyTimes, aloneTimes;
     for (int round = 1; round <= rounds; ++round) {
         const QString out = work.path() + QStringLiteral("/sito_%1").arg(round);
         const QString copy = work.path() + QStringLiteral("/copia_%1").arg(round);
@@ -143,8 +164,16 @@ int main(int argc, char **argv)
         QDir(out).removeRecursively();
         QDir(copy).removeRecursively();
     }
-    const double b = median(buildTimes), c = median(copyTimes);
-    std::printf("median build %.3f s, median cp -r %.3f s\n", b, c);
+    // Rounds of their own, so that their writing does not weigh on the builds above.
+    for (int round = 1; round <= rounds; ++round) {
+        const QString alone = work.path() + QStringLiteral("/copie_%1").arg(round);
+        QDir().mkpath(alone);
+        aloneTimes.append(copiesAlone(fs, files, alone));
+        QDir(alone).removeRecursively();
+    }
+    const double b = median(buildTimes), c = median(copyTimes), a = median(aloneTimes);
+    std::printf("median build %.3f s: its copies alone %.3f s, the rest not hidden behind them %.3f s\n", b, a, b - a);
+    std::printf("median cp -r %.3f s\n", c);
     std::printf("ratio: %.2f\n", b / c);
     return 0;
 }

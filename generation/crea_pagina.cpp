@@ -122,19 +122,31 @@ void PageRun::placeEntries()
 
     bool copying = startCopy(N_Cartella, Pos_Cartella + 1);
     while (copying) {
+        // The next file is taken ahead of its turn where nothing that the running copy and
+        // the current file's page and closing write can change what it finds. Its copy
+        // then starts as soon as the running one has succeeded, and runs while the page and
+        // the closing are written. In the middle of a folder, where its place needs no
+        // folder made whatever becomes of the running copy, its rename and the events are
+        // seen to while that copy still runs.
+        Upcoming next;
+        ListedFile file;
+        const bool ahead = upcoming(next) && mayTakeAhead(next, m_started.albumPath, file);
+        const bool early = ahead && m_started.position > 1 && !fillsFolder(m_started.position);
+        QString renamed;
+        if (early) {
+            renamed = renameNext(next, file);
+            processEvents();
+        }
         const FsError failure = m_copy.result();
         takeStarted();
         if (failure) {
             copyFailed(failure);
-            copying = startCopy(N_Cartella, Pos_Cartella + 1);
+            copying = early ? beginCopy(renamed, N_Cartella, Pos_Cartella + 1) : startCopy(N_Cartella, Pos_Cartella + 1);
             continue;
         }
-        // The next file's copy runs while this file's page and its folder's closing are
-        // written, where neither can change what the other reads or writes.
-        Upcoming next;
-        ListedFile file;
-        const bool ahead = upcoming(next) && mayCopyAhead(next, file);
-        if (ahead) {
+        if (early) {
+            copying = beginCopy(renamed, N_Cartella, m_placing.position + 1);
+        } else if (ahead) {
             const bool fills = fillsFolder(m_placing.position);
             copying = startCopy(next, file, fills ? N_Cartella + 1 : N_Cartella, fills ? 1 : m_placing.position + 1);
         }
@@ -163,8 +175,9 @@ bool PageRun::upcoming(Upcoming &next) const
     return false;
 }
 
-// Starts the copy of the next entry's file into a place; false at the end of the list
-// and when the program is ending.
+// Takes the next entry: its rename, its album folder when it is the folder's first, the
+// events, and the start of its copy into its place. False at the end of the list and
+// when the program is ending.
 bool PageRun::startCopy(int folder, int position)
 {
     Upcoming next;
@@ -173,21 +186,38 @@ bool PageRun::startCopy(int folder, int position)
 
 bool PageRun::startCopy(const Upcoming &next, const ListedFile &file, int folder, int position)
 {
-    m_nextPosition = next.listPosition + 1;
-    const QString name = renameListed(file, next.wanted);
-    const bool up = upper();
-    const QString album = naming::albumFolder(folder, up);
+    const QString name = renameNext(next, file);
     // Made once, for the folder's first file; it may be there already.
     if (position == 1)
-        m_platform.fs.makeDir(m_state.Path_Output + album);
-    if (!m_platform.events.process()) {
+        m_platform.fs.makeDir(m_state.Path_Output + naming::albumFolder(folder, upper()));
+    processEvents();
+    return beginCopy(name, folder, position);
+}
+
+QString PageRun::renameNext(const Upcoming &next, const ListedFile &file)
+{
+    m_nextPosition = next.listPosition + 1;
+    return renameListed(file, next.wanted);
+}
+
+void PageRun::processEvents()
+{
+    if (!m_platform.events.process())
         m_stopped = true;
+}
+
+// Starts the copy of a file taken into a place, unless the program is ending.
+bool PageRun::beginCopy(const QString &name, int folder, int position)
+{
+    if (m_stopped)
         return false;
-    }
+    const bool up = upper();
+    const QString album = naming::albumFolder(folder, up);
     m_started.index = m_startedCount++;
     m_started.Voce = name;
     m_started.folder = folder;
     m_started.position = position;
+    m_started.albumPath = m_state.Path_Output + album;
     m_started.extension = naming::copyExtension(name, up);
     m_started.copyInFolder = album + u'/' + naming::copyName(position, m_started.extension, up);
     m_started.copy = m_state.Path_Output + m_started.copyInFolder;
@@ -204,21 +234,21 @@ void PageRun::takeStarted()
     Separa_Percorso();
     const QString &base = m_state.Path_Corrente;
     Sotto_Cartella = !base.isEmpty() && Cartella_Voce.size() > base.size() ? Cartella_Voce.mid(base.size()) : QString();
-    Cartella_Album = m_state.Path_Output + naming::albumFolder(m_placing.folder, upper());
+    Cartella_Album = m_placing.albumPath;
 }
 
-// Whether the next file can be renamed and copied before the current file's page and its
-// folder's closing are written, with the outcome they have in that order: not when it
-// lies in the album folder being written, whose new pages, images and menu could take
-// the names its rename looks for, nor in a folder of the resource set, which the pages
-// and the closing read from, nor when it is the page, which is still being written.
-// (The site's own names are taken to be distinct files.) The file is found as startCopy
-// needs it.
-bool PageRun::mayCopyAhead(const Upcoming &next, ListedFile &file)
+// Whether the next file can be taken before the running copy ends and the current file's
+// page and its folder's closing are written, with the outcome it has after them: not
+// when it lies in the album folder of the running copy, whose copy, pages, images and
+// menu could take the names its rename looks for, nor in a folder of the resource set,
+// which the pages and the closing read from, nor when it is the page, which is still
+// being written. (The site's own names are taken to be distinct files.) The file is
+// found as startCopy needs it.
+bool PageRun::mayTakeAhead(const Upcoming &next, const QString &albumPath, ListedFile &file)
 {
     if (m_page && !m_pageIdKnown)
         return false;
-    const std::optional<FileId> album = folderId(Cartella_Album);
+    const std::optional<FileId> album = folderId(albumPath);
     if (!album)
         return false;
     // A folder that is not there cannot come from the page or the closing.

@@ -61,6 +61,7 @@ private:
         QString Voce;
         int folder = 0;
         int position = 0;
+        QString albumPath;     // Cartella_Album of its folder
         QString extension;     // of the copy
         QString copyInFolder;  // the copy's path from the output folder
         QString copy;
@@ -69,8 +70,11 @@ private:
     bool upcoming(Upcoming &next) const;
     bool startCopy(int folder, int position);
     bool startCopy(const Upcoming &next, const ListedFile &file, int folder, int position);
+    QString renameNext(const Upcoming &next, const ListedFile &file);
+    void processEvents();
+    bool beginCopy(const QString &name, int folder, int position);
     void takeStarted();
-    bool mayCopyAhead(const Upcoming &next, ListedFile &file);
+    bool mayTakeAhead(const Upcoming &next, const QString &albumPath, ListedFile &file);
     std::optional<FileId> folderId(const QString &folder);
     ListedFile findListed(const QString &listed, const QString &wanted);
     QString renameListed(const ListedFile &file, const QString &wanted);
@@ -135,7 +139,7 @@ private:
     PendingCopy m_copy;
     Started m_started;  // the file whose copy runs
     Started m_placing;  // the file being placed, once its copy is done
-    // What the pages and the closings write to and read from, for mayCopyAhead.
+    // What the copies, the pages and the closings write to and read from, for mayTakeAhead.
     FileId m_pageId;  // the page being written, once created
     bool m_pageIdKnown = false;
     QList<FileId> m_resourceFolders;

@@ -282,6 +282,29 @@ TEST(AlbumFolders, FailedCopyTakesNoPlace)
     }
 }
 
+TEST(AlbumFolders, FailedCopyInTheMiddleOfAFolder)
+{
+    SiteFixture s;
+    QStringList sources;
+    for (const char *name : {"a.jpg", "b.jpg", "c.gif", "d.jpg", "e.jpg"})
+        sources.append(s.addFile(QStringLiteral("foto/") + name));
+    s.f.fakes.fs.fail(FaultyFileSystem::Copy, sources[1] + u' ', err::DeviceIO, 1);
+    s.setBox(TextBox::txtMAX_N_FILES, "4");
+    const QString out = s.root() + "/out/";
+    QDir().mkpath(out);
+    s.build(out + "index.htm");
+    EXPECT_EQ(s.f.fakes.messages.texts(),
+              (QStringList{msgA(" 57 - Errore di I/O sul dispositivo", sources[1], out + "dir_0001/img_002.jpg"),
+                           "Visualizzo la pagina creata " + out + "index.htm (S/N) "}));
+    EXPECT_EQ(filesIn(out + "dir_0001").filter("img_"),
+              (QStringList{"img_001.htm", "img_001.jpg", "img_002.gif", "img_002.htm", "img_003.htm", "img_003.jpg",
+                           "img_004.htm", "img_004.jpg"}));
+    EXPECT_EQ(readFile(out + "dir_0001/img_002.gif"), "data of foto/c.gif");
+    EXPECT_EQ(readFile(out + "dir_0001/img_004.jpg"), "data of foto/e.jpg");
+    EXPECT_EQ(readMenu(out + "dir_0001/menu.htm").images.mid(0, 4),
+              (QStringList{"img_001.jpg", "img_002.gif", "img_003.jpg", "img_004.jpg"}));
+}
+
 TEST(AlbumFolders, FailedCopyOfTheLastFileOfAFullFolder)
 {
     SiteFixture s;

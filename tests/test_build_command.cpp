@@ -179,23 +179,29 @@ TEST(BuildCommand, WindowIsLockedWhileTheBuildRuns)
 
 TEST(BuildCommand, EndingTheProgramStopsTheBuild)
 {
-    SiteFixture s;
-    for (int i = 1; i <= 4; ++i)
-        s.addFile(QStringLiteral("foto/f%1.jpg").arg(i));
-    s.f.fakes.events.hook = [&] {
-        if (s.f.fakes.events.calls == 2)
-            s.f.click("cmdFINE");
-    };
-    const QString out = s.root() + "/out/";
-    QDir().mkpath(out);
-    s.build(out + "index.htm");
-    EXPECT_EQ(s.f.fakes.events.calls, 2);
-    EXPECT_TRUE(QFileInfo::exists(out + "dir_0001/img_001.jpg"));
-    EXPECT_FALSE(QFileInfo::exists(out + "dir_0001/img_002.jpg"));
-    EXPECT_EQ(fileLines(out + "index.htm").last(), "</HTML>") << "the page is closed whole";
-    EXPECT_TRUE(s.f.fakes.messages.texts().isEmpty()) << "no offer to view";
-    EXPECT_FALSE(QFileInfo::exists(out + "pulsante.jpg"));
-    EXPECT_EQ(s.f.fakes.cursor.changes, (QList<bool>{true, false}));
+    // Ended while the second or the third file is taken: the file before it is finished,
+    // and nothing of it is copied.
+    for (const int endingAt : {2, 3}) {
+        SiteFixture s;
+        for (int i = 1; i <= 4; ++i)
+            s.addFile(QStringLiteral("foto/f%1.jpg").arg(i));
+        s.f.fakes.events.hook = [&] {
+            if (s.f.fakes.events.calls == endingAt)
+                s.f.click("cmdFINE");
+        };
+        const QString out = s.root() + "/out/";
+        QDir().mkpath(out);
+        s.build(out + "index.htm");
+        EXPECT_EQ(s.f.fakes.events.calls, endingAt);
+        const QString last = out + QStringLiteral("dir_0001/img_00%1").arg(endingAt - 1);
+        EXPECT_TRUE(QFileInfo::exists(last + ".jpg")) << endingAt;
+        EXPECT_TRUE(QFileInfo::exists(last + ".htm")) << endingAt;
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("dir_0001/img_00%1.jpg").arg(endingAt))) << endingAt;
+        EXPECT_EQ(fileLines(out + "index.htm").last(), "</HTML>") << "the page is closed whole";
+        EXPECT_TRUE(s.f.fakes.messages.texts().isEmpty()) << "no offer to view";
+        EXPECT_FALSE(QFileInfo::exists(out + "pulsante.jpg"));
+        EXPECT_EQ(s.f.fakes.cursor.changes, (QList<bool>{true, false}));
+    }
 }
 
 TEST(BuildCommand, OfferToViewThePage)
