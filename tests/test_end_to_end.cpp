@@ -4,21 +4,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QListView>
 #include <gtest/gtest.h>
 
 namespace gal::test {
 namespace {
-
-void clickRow(WindowFixture &f, const QString &entry)
-{
-    auto *list = f.control<QListView>("List1");
-    const int row = f.list().indexOf(entry);
-    ASSERT_GE(row, 0) << entry.toStdString();
-    QCoreApplication::processEvents();  // the gathered entries reach the view
-    const QRect rect = list->visualRect(list->model()->index(row, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
 
 void expectWholeSite(const QString &root)
 {
@@ -66,7 +55,7 @@ TEST(EndToEnd, NumberedStepsFromNewListToViewer)
     EXPECT_FALSE(f.control("Command5")->isEnabled());
 
     // Remove one entry from the list, not from the disk.
-    clickRow(f, foto + "Estate/Notte.bmp");
+    f.clickRow(f.list().indexOf(foto + "Estate/Notte.bmp"));
     f.fakes.messages.answers.enqueue(true);
     f.click("cmdCANC_FILE");
     EXPECT_EQ(f.fakes.messages.texts().last(),

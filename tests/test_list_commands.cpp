@@ -15,14 +15,6 @@ QStringList numbered(int count, const QString &prefix = QStringLiteral("/foto/e"
     return out;
 }
 
-// A plain or Ctrl click on a row, as the user makes it.
-void clickRow(WindowFixture &f, int row, Qt::KeyboardModifiers modifiers = {})
-{
-    auto *view = f.control<QListView>("List1");
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
-                      view->visualRect(view->model()->index(row, 0)).center());
-}
-
 QList<int> selectedRows(const WindowFixture &f)
 {
     QList<int> rows;
@@ -164,14 +156,14 @@ TEST(DeleteCommand, Cases)
         {"nothing selected: same entries, no question", [](WindowFixture &) {}, {}, seven, {}},
         {"three selected go at once",
          [](WindowFixture &f) {
-             clickRow(f, 1);
-             clickRow(f, 3, Qt::ControlModifier);
-             clickRow(f, 5, Qt::ControlModifier);
+             f.clickRow(1);
+             f.clickRow(3, Qt::ControlModifier);
+             f.clickRow(5, Qt::ControlModifier);
          },
          {}, without({1, 3, 5}), {}},
-        {"one selected, Yes", [](WindowFixture &f) { clickRow(f, 2); }, {true}, without({2}),
+        {"one selected, Yes", [](WindowFixture &f) { f.clickRow(2); }, {true}, without({2}),
          {"yesno: Confermi la cancellazione di /foto/e2 dal solo elenco (S/N) "}},
-        {"one selected, No", [](WindowFixture &f) { clickRow(f, 2); }, {false}, seven,
+        {"one selected, No", [](WindowFixture &f) { f.clickRow(2); }, {false}, seven,
          {"yesno: Confermi la cancellazione di /foto/e2 dal solo elenco (S/N) "}},
         {"one selected without a current entry", [](WindowFixture &f) { f.window->listSetSelected(4, true); }, {},
          seven, {"beep", "ok: SELEZIONARE UN FILE IN ELENCO tra i possibili  7 files !!!"}},
@@ -254,7 +246,7 @@ TEST(ScanCommand, ClicksDuringTheScanAreSafe)
         [&] { f.fakes.pickers.answers.enqueue("/altro/z.jpg"); f.click("cmdIns_File"); },
         [&] { f.window->lockForBuild(true); f.window->lockForBuild(false); },  // a build inside the scan
         [&] { f.click("Command1"); },
-        [&] { clickRow(f, 0); f.click("cmdCANC_FILE"); },
+        [&] { f.clickRow(0); f.click("cmdCANC_FILE"); },
         [&] { f.click("Option3_1"); },
         [&] { f.click("Command2"); },
         [&] { f.window->setText(TextBox::txtPATH_RICERCA, "/"); },

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListView>
 
 namespace gal::test {
 
@@ -30,6 +31,15 @@ void WindowFixture::type(const QString &boxName, const QString &text)
         return;
     box->clear();
     QTest::keyClicks(box, text);
+}
+
+void WindowFixture::clickRow(int row, Qt::KeyboardModifiers modifiers)
+{
+    auto *view = control<QListView>("List1");
+    ASSERT_TRUE(view && row >= 0 && row < window->listCount()) << "no row " << row;
+    QCoreApplication::processEvents();  // the gathered entries reach the view first
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
+                      view->visualRect(view->model()->index(row, 0)).center());
 }
 
 QString WindowFixture::text(const QString &boxName) const

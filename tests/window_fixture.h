@@ -45,6 +45,8 @@ struct WindowFixture {
     // Clicks a control with the mouse, as the user would.
     void click(const QString &name);
     void type(const QString &boxName, const QString &text);
+    // A plain or Ctrl click on a row of the file list, as the user makes it.
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {});
     QString text(const QString &boxName) const;
     QStringList list() const { return window->listEntries(); }
 };
