@@ -34,7 +34,9 @@ void ListCommands::cmdCONFERMA_Click()
     while (inputFolder.right(3).contains(u'*'))
         inputFolder.chop(1);
 
+    m_platform.progress.scanStarted();
     Legge_Dir(inputFolder);
+    m_platform.progress.scanEnded();
 
     auto finish = [this] {
         m_form.setEnabled(Button::cmdCONFERMA, true);

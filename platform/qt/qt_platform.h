@@ -60,8 +60,9 @@ struct QtPlatform {
     RealFileSystem fs;
     QtPickers pickers;
     QtPageViewer viewer;
+    ProgressModel progress;
 
-    Platform platform() { return Platform{messages, cursor, events, screen, fs, pickers, viewer}; }
+    Platform platform() { return Platform{messages, cursor, events, screen, fs, pickers, viewer, progress}; }
 };
 
 }  // namespace gal
