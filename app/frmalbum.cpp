@@ -5,6 +5,7 @@
 #include "list_commands.h"
 #include "pickers.h"
 #include "progress_panel.h"
+#include "qt/qt_platform.h"
 #include "window_icon.h"
 #include "wrap_button.h"
 
@@ -210,6 +211,8 @@ void frmALBUM::createControls()
     QPushButton *Command5 = pushButton(Button::Command5, "Command5", QStringLiteral("Vedo risultato INDEX.HTM"),
                                        twips(6870, 6495, 1320, 495), false);
     QPushButton *cmdFINE = pushButton(Button::cmdFINE, "cmdFINE", QStringLiteral("F I N E"), twips(8190, 6495, 960, 495), true);
+    // It ends the program at any moment, also while a box is up.
+    usableUnderDialogs(cmdFINE);
 
     // The credit banner: a light blue copy with the text drawn again on top of it,
     // 15 twips to the left and 15 down.

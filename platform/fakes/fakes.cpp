@@ -54,9 +54,9 @@ bool FakeEvents::process()
 }
 
 QString FakePickers::filePicker(const QString &caption, const QString &startFolder, const QString &pattern1,
-                                const QString &pattern2, int mode)
+                                const QString &pattern2, int mode, Pick pick)
 {
-    calls.append({false, caption, startFolder, pattern1, pattern2, mode});
+    calls.append({false, caption, startFolder, pattern1, pattern2, mode, pick});
     if (onOpen)
         onOpen(calls.last());
     return answers.isEmpty() ? QString() : answers.dequeue();
@@ -64,7 +64,7 @@ QString FakePickers::filePicker(const QString &caption, const QString &startFold
 
 QString FakePickers::fileDialog(const QString &startFolder, const QString &pattern1, const QString &pattern2)
 {
-    calls.append({true, QString(), startFolder, pattern1, pattern2, 0});
+    calls.append({true, QString(), startFolder, pattern1, pattern2, 0, Pick::FileOrFolder});
     if (onOpen)
         onOpen(calls.last());
     return answers.isEmpty() ? QString() : answers.dequeue();

@@ -75,9 +75,10 @@ public:
         QString pattern1;
         QString pattern2;
         int mode;
+        Pick pick;
     };
     QString filePicker(const QString &caption, const QString &startFolder, const QString &pattern1,
-                       const QString &pattern2, int mode) override;
+                       const QString &pattern2, int mode, Pick pick) override;
     QString fileDialog(const QString &startFolder, const QString &pattern1, const QString &pattern2) override;
 
     QQueue<QString> answers;  // empty queue answers "" (cancelled)
