@@ -35,6 +35,7 @@ int Main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(applicationTitle());
+    QGuiApplication::setDesktopFileName(QStringLiteral(GAL_APP_ID));
 
     installItalianQtTexts();
     if (const std::optional<int> refused = refuseOtherArguments())
