@@ -45,7 +45,8 @@ contents() {
     local depends
     depends=", $(dpkg-deb -f "$DEB" Depends),"
     # From shlibdeps, and the ones the program loads by name.
-    for p in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-translations-l10n fonts-liberation xdg-utils; do
+    for p in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-translations-l10n fonts-liberation fonts-dejavu-core \
+             xdg-utils; do
         [[ "$depends" == *", $p "* || "$depends" == *", $p,"* ]] || fail "Depends lacks $p: $depends"
     done
 
