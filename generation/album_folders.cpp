@@ -24,18 +24,12 @@ QString copyMessage(const QString &what, const FsError &e, const QString &source
 // for the file whose copy has just been made.
 void PageRun::Aggiungi_File_Cartella()
 {
-    const bool up = upper();
     const int position = m_placing.position;
     m_placed.append(m_placing.extension);
     if (Pos_Cartella <= 0)
         writeCell(m_placing.copyInFolder);
 
-    const QString page = Cartella_Album + u'/' + naming::picturePage(position, up);
-    QString templateUsed;
-    if (FsError e = Copia_Pagina_Immagine(naming::picturePageTemplate(position, up), page, position, &templateUsed)) {
-        m_platform.progress.buildWarning();
-        m_platform.messages.showOk(copyMessage(QStringLiteral("Errore nella copia singoli HTML "), e, templateUsed, page));
-    }
+    writePicturePage(position);
 
     Pos_Cartella = position;
     if (fillsFolder(Pos_Cartella)) {
@@ -47,16 +41,13 @@ void PageRun::Aggiungi_File_Cartella()
     }
 }
 
-// The picture page of the last file placed, written again once no file follows it in its
-// folder: its reference to the next position is left alone, and in the last position the
-// next-folder link leads back to the index.
-void PageRun::rewriteLastPage()
+// The picture page of a position of the current folder, and message B when it fails.
+void PageRun::writePicturePage(int position)
 {
     const bool up = upper();
-    const QString page = Cartella_Album + u'/' + naming::picturePage(Pos_Cartella, up);
+    const QString page = Cartella_Album + u'/' + naming::picturePage(position, up);
     QString templateUsed;
-    if (FsError e = Copia_Pagina_Immagine(naming::picturePageTemplate(Pos_Cartella, up), page, Pos_Cartella,
-                                          &templateUsed)) {
+    if (FsError e = Copia_Pagina_Immagine(naming::picturePageTemplate(position, up), page, position, &templateUsed)) {
         m_platform.progress.buildWarning();
         m_platform.messages.showOk(copyMessage(QStringLiteral("Errore nella copia singoli HTML "), e, templateUsed, page));
     }

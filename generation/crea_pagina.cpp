@@ -184,8 +184,10 @@ void PageRun::closeLastFolder()
     if (Pos_Cartella <= 0)
         return;
     Ultima_Cartella = true;
+    // Written again, now that no file follows it: its reference to the next position is
+    // left alone, and in the folder's last position the next-folder link leads to the index.
     if (m_stopped)
-        rewriteLastPage();
+        writePicturePage(Pos_Cartella);
     if (reopened)
         Scrive_Menu();
     else

@@ -89,7 +89,7 @@ private:
 
     // The album folders.
     void Aggiungi_File_Cartella();
-    void rewriteLastPage();
+    void writePicturePage(int position);
     void copyFailed(const FsError &e);
     bool fillsFolder(int position) const { return position >= maxFiles(); }
     FsError Copia_Pagina_Immagine(const QString &templateListed, const QString &destination, int position,
