@@ -77,12 +77,16 @@ void BuildCommand::Command1_Click()
         PageRun run(m_form, m_state, m_platform, resources, listed);
         run.Crea_Pagina();
         if (!run.stopped() && !m_platform.events.quitting()) {
-            Copia_Risorse(m_form, m_state, m_platform.fs, resources, listed);
-            const QString page = m_state.Path_Output + m_state.Nome_Pagina;
-            if (m_platform.messages.askYesNo(QStringLiteral("Visualizzo la pagina creata ") + page
-                                             + QStringLiteral(" (S/N) ")))
-                m_platform.viewer.open(page);
-            m_form.setEnabled(Button::Command5, true);
+            Copia_Risorse(m_form, m_state, m_platform, resources, listed);
+            // Only a page this build wrote is offered: not one it failed to write, nor an
+            // older one that it left alone.
+            if (run.pageWritten()) {
+                const QString page = m_state.Path_Output + m_state.Nome_Pagina;
+                if (m_platform.messages.askYesNo(QStringLiteral("Visualizzo la pagina creata ") + page
+                                                 + QStringLiteral(" (S/N) ")))
+                    m_platform.viewer.open(page);
+                m_form.setEnabled(Button::Command5, true);
+            }
         }
     }
     m_form.lockForBuild(false);

@@ -38,12 +38,34 @@ PageRun::~PageRun()
 }
 
 double PageRun::maxFiles() const { return textValue(m_form.text(TextBox::txtMAX_N_FILES)); }
-double PageRun::listedCount() const { return textValue(m_form.text(TextBox::txtNUM_FILE)); }
 
 void PageRun::writeLine(const QByteArray &line)
 {
-    if (m_page)
-        m_page->writeLine(line);
+    if (!m_page)
+        return;
+    m_page->writeLine(line);
+    if (FsError e = m_page->error())
+        pageFailed(e);
+}
+
+void PageRun::pageFailed(const FsError &e)
+{
+    closePage();
+    m_platform.messages.beep();
+    m_platform.messages.showOk(QStringLiteral("Errore in registrazione Elenco ") + m_pagePath
+                               + QStringLiteral("\r\r ERR=") + errText(e));
+}
+
+void PageRun::finishPage()
+{
+    if (!m_page)
+        return;
+    const FsError e = m_page->close();
+    m_page.reset();
+    if (e)
+        pageFailed(e);
+    else
+        m_pageWritten = true;
 }
 
 void PageRun::closePage()
@@ -73,7 +95,7 @@ void PageRun::Crea_Pagina()
             writeLine(QByteArrayLiteral("</center></div>"));
             copyFooter();
         }
-        closePage();
+        finishPage();
     }
     if (m_busy) {
         m_platform.cursor.setBusy(false);
@@ -109,6 +131,10 @@ void PageRun::placeEntries()
             m_nonBlank.append(p - 1);
     m_current = -1;
     m_placed.clear();
+    m_placedFrom.clear();
+    m_noMoreFiles = false;
+    m_lastClosed = {};
+    m_madeFolder = 0;
     m_nextPosition = m_state.Inizio_Pagina;
     m_startedCount = 0;
     // A folder of the resource set that is not there yet can only be made by the build as
@@ -154,11 +180,38 @@ void PageRun::placeEntries()
         if (!ahead)
             copying = startCopy(N_Cartella, Pos_Cartella + 1);
     }
-    if (!m_stopped && Pos_Cartella > 0) {
+    closeLastFolder();
+}
+
+// Once no file comes any more (the list is done, or the program is ending), the folder
+// that took the last file is the last folder: nothing of the site may lead to a file, a
+// page or a folder that did not come.
+void PageRun::closeLastFolder()
+{
+    m_noMoreFiles = true;
+    if (Pos_Cartella > 0) {
+        rewritePagesOfOtherFiles();
         Ultima_Cartella = true;
         Chiudi_Cartella();
         Ultima_Cartella = false;
+        return;
     }
+    // A folder made for files whose copies all failed is left with nothing in it.
+    if (m_madeFolder == N_Cartella)
+        m_platform.fs.removeEmptyDir(m_state.Path_Output + naming::albumFolder(N_Cartella, upper()));
+    if (m_lastClosed.folder == 0 || m_lastClosed.asLast)
+        return;
+    // The full folder closed last was closed as one that another follows: its last page
+    // and its menu lead to the index page instead.
+    N_Cartella = m_lastClosed.folder;
+    Cartella_Album = m_lastClosed.albumPath;
+    m_placed = m_lastClosed.placed;
+    Pos_Cartella = int(m_placed.size());
+    Ultima_Cartella = true;
+    if (Pos_Cartella == maxFiles())
+        writePicturePage(Pos_Cartella);
+    Scrive_Menu();
+    Ultima_Cartella = false;
 }
 
 // The next entry that is not blank, from m_nextPosition on.
@@ -188,8 +241,8 @@ bool PageRun::startCopy(const Upcoming &next, const ListedFile &file, int folder
 {
     const QString name = renameNext(next, file);
     // Made once, for the folder's first file; it may be there already.
-    if (position == 1)
-        m_platform.fs.makeDir(m_state.Path_Output + naming::albumFolder(folder, upper()));
+    if (position == 1 && !m_platform.fs.makeDir(m_state.Path_Output + naming::albumFolder(folder, upper())))
+        m_madeFolder = folder;
     processEvents();
     return beginCopy(name, folder, position);
 }

@@ -37,6 +37,7 @@ bool PageRun::createPage()
         if (!e)
             m_page = m_platform.fs.create(path, &e);
         if (m_page) {
+            m_pagePath = path;
             m_pageIdKnown = m_platform.fs.kind(path, &m_pageId) == PathKind::File;
             if (Tentativo > 0) {
                 // The album folders, the resource copies and the viewer follow the page.

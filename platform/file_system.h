@@ -72,6 +72,8 @@ public:
     virtual FsError rename(const QString &from, const QString &to) = 0;
     // Makes one folder; an existing folder is an error (FileExists).
     virtual FsError makeDir(const QString &path) = 0;
+    // Removes a folder that is empty; a folder with anything in it stays, with an error.
+    virtual FsError removeEmptyDir(const QString &path) = 0;
     virtual FsError setCurrent(const QString &path) = 0;
     // Follows symbolic links; id is set for a regular file and a folder.
     virtual PathKind kind(const QString &path, FileId *id = nullptr) = 0;
@@ -89,6 +91,7 @@ public:
     FsError copyFile(const QString &src, const QString &dst) override;
     FsError rename(const QString &from, const QString &to) override;
     FsError makeDir(const QString &path) override;
+    FsError removeEmptyDir(const QString &path) override;
     FsError setCurrent(const QString &path) override;
     PathKind kind(const QString &path, FileId *id = nullptr) override;
 };

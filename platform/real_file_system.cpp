@@ -395,6 +395,13 @@ FsError RealFileSystem::makeDir(const QString &path)
     return createError(errno, native(path));
 }
 
+FsError RealFileSystem::removeEmptyDir(const QString &path)
+{
+    if (::rmdir(native(path).constData()) == 0)
+        return {};
+    return errorFromErrno(errno);
+}
+
 FsError RealFileSystem::setCurrent(const QString &path)
 {
     if (::chdir(native(path).constData()) == 0)

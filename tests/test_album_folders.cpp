@@ -428,13 +428,14 @@ TEST(AlbumFolders, CopiesNeverReplaceAListedFile)
         if (QString::fromLatin1(c.name) == "the page itself") {
             EXPECT_EQ(s.f.fakes.messages.texts().mid(0, 2),
                       (QStringList{"Elenco  " + out + "index.htm  gia' esistente, continuo (S/N)",
-                                   "Errore in registrazione Elenco " + out + "index.htm\r\r ERR= 58 - File gia' esistente"}));
+                                   "Errore in registrazione Elenco " + out + "index.htm\r\r ERR= 58 - La destinazione e' un file dell'elenco"}));
             EXPECT_EQ(readFile(out + "index.htm"), bytes[0]);
             continue;
         }
         const QStringList texts = s.f.fakes.messages.texts().filter("Errore nella copia delle immagini");
         ASSERT_FALSE(texts.isEmpty()) << c.name;
-        EXPECT_EQ(texts.first(), msgA(" 58 - File gia' esistente", listed.first(), out + "dir_0001/img_001.jpg")) << c.name;
+        EXPECT_EQ(texts.first(), msgA(" 58 - La destinazione e' un file dell'elenco", listed.first(), out + "dir_0001/img_001.jpg"))
+            << c.name;
         EXPECT_EQ(texts.size(), listed.size()) << c.name;
         for (int i = 0; i < listed.size(); ++i)
             EXPECT_EQ(readFile(listed[i]), bytes[i]) << c.name << " " << listed[i].toStdString();

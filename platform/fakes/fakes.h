@@ -99,20 +99,25 @@ public:
 // The real file system with chosen failures: an operation on a path that contains a
 // given text fails with a given VB-style number. A build copies on a thread of its own,
 // so the log and the faults are kept under a lock while a build runs.
+//
+// Write and Close concern the files that create() opens: Write makes the lines fail from
+// the line numbered linesBefore on (0: from the first line), the lines before it reaching
+// the file; Close lets every line through and makes the closing fail.
 class FaultyFileSystem : public RealFileSystem {
 public:
-    enum Op { Enumerate, OpenRead, Create, Write, Copy, Rename, MakeDir, SetCurrent };
+    enum Op { Enumerate, OpenRead, Create, Write, Copy, Rename, MakeDir, SetCurrent, Close };
     struct Fault {
         Op op;
         QString pathContains;
         int number;
         int times = -1;  // -1: every time
+        int linesBefore = 0;
     };
 
-    void fail(Op op, const QString &pathContains, int number, int times = -1)
+    void fail(Op op, const QString &pathContains, int number, int times = -1, int linesBefore = 0)
     {
         std::lock_guard lock(m_mutex);
-        faults.append({op, pathContains, number, times});
+        faults.append({op, pathContains, number, times, linesBefore});
     }
 
     QString programFolder() const override;
@@ -132,7 +137,7 @@ public:
     QStringList log;
 
 private:
-    FsError injected(Op op, const QString &path);
+    FsError injected(Op op, const QString &path, int *linesBefore = nullptr);
     std::mutex m_mutex;
 };
 
