@@ -56,6 +56,7 @@ void PageRun::writePicturePage(int position)
                                             &ownFile);
     if (!e || (ownFile && std::exchange(m_picturePageFailureShown, true)))
         return;
+    m_platform.progress.buildWarning();
     m_platform.messages.showOk(copyMessage(QStringLiteral("Errore nella copia singoli HTML "), e, templateUsed, page));
 }
 
@@ -84,6 +85,7 @@ bool PageRun::writtenForOtherFiles(int position)
 // A file whose copy fails takes no place in the folder: the next file gets it.
 void PageRun::copyFailed(const FsError &e)
 {
+    m_platform.progress.buildWarning();
     m_platform.messages.showOk(
         copyMessage(QStringLiteral("Errore nella copia delle immagini "), e, Voce, m_placing.copy));
 }

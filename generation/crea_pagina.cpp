@@ -51,6 +51,7 @@ void PageRun::writeLine(const QByteArray &line)
 void PageRun::pageFailed(const FsError &e)
 {
     closePage();
+    m_platform.progress.buildWarning();
     m_platform.messages.beep();
     m_platform.messages.showOk(QStringLiteral("Errore in registrazione Elenco ") + m_pagePath
                                + QStringLiteral("\r\r ERR=") + errText(e));
@@ -85,6 +86,7 @@ void PageRun::Crea_Pagina()
     if (goOn) {
         m_platform.cursor.setBusy(true);
         m_busy = true;
+        m_began = true;
         if (createPage()) {
             writeLine(QByteArrayLiteral("<HTML>"));
             copyHeader();
@@ -137,6 +139,7 @@ void PageRun::placeEntries()
     m_madeFolder = 0;
     m_nextPosition = m_state.Inizio_Pagina;
     m_startedCount = 0;
+    m_platform.progress.buildStarted(int(m_nonBlank.size()));
     // A folder of the resource set that is not there yet can only be made by the build as
     // its first album folder, whose templates are all read while that folder is written.
     const QString pictureTemplate = naming::picturePageTemplate(1, upper());
@@ -160,13 +163,15 @@ void PageRun::placeEntries()
         const bool early = ahead && m_started.position > 1 && !fillsFolder(m_started.position);
         QString renamed;
         if (early) {
-            renamed = renameNext(next, file);
             processEvents();
+            if (!m_stopped)
+                renamed = renameNext(next, file);
         }
         const FsError failure = m_copy.result();
         takeStarted();
         if (failure) {
             copyFailed(failure);
+            m_platform.progress.buildFileDone(naming::albumFolder(m_placing.folder, upper()), false);
             copying = early ? beginCopy(renamed, N_Cartella, Pos_Cartella + 1) : startCopy(N_Cartella, Pos_Cartella + 1);
             continue;
         }
@@ -176,7 +181,9 @@ void PageRun::placeEntries()
             const bool fills = fillsFolder(m_placing.position);
             copying = startCopy(next, file, fills ? N_Cartella + 1 : N_Cartella, fills ? 1 : m_placing.position + 1);
         }
+        const QString album = naming::albumFolder(m_placing.folder, upper());
         Aggiungi_File_Cartella();
+        m_platform.progress.buildFileDone(album, true);
         if (!ahead)
             copying = startCopy(N_Cartella, Pos_Cartella + 1);
     }
@@ -239,11 +246,14 @@ bool PageRun::startCopy(int folder, int position)
 
 bool PageRun::startCopy(const Upcoming &next, const ListedFile &file, int folder, int position)
 {
+    // The events first: a file is not renamed for a build that ends before it is copied.
+    processEvents();
+    if (m_stopped)
+        return false;
     const QString name = renameNext(next, file);
     // Made once, for the folder's first file; it may be there already.
     if (position == 1 && !m_platform.fs.makeDir(m_state.Path_Output + naming::albumFolder(folder, upper())))
         m_madeFolder = folder;
-    processEvents();
     return beginCopy(name, folder, position);
 }
 
@@ -274,6 +284,7 @@ bool PageRun::beginCopy(const QString &name, int folder, int position)
     m_started.extension = naming::copyExtension(name, up);
     m_started.copyInFolder = album + u'/' + naming::copyName(position, m_started.extension, up);
     m_started.copy = m_state.Path_Output + m_started.copyInFolder;
+    m_platform.progress.buildCopying(album);
     m_copy.start(name, m_started.copy);
     return true;
 }

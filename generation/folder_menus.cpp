@@ -18,10 +18,12 @@ void PageRun::Copia_Pulsanti()
     for (const QString &name : naming::folderImages()) {
         const QString source = m_resources.source(name);
         const QString destination = Cartella_Album + u'/' + inCase(name, upper());
-        if (FsError e = m_listed.copy(m_platform.fs, source, destination))
+        if (FsError e = m_listed.copy(m_platform.fs, source, destination)) {
+            m_platform.progress.buildWarning();
             m_platform.messages.showOk(QStringLiteral("Errore nella copia dell'immagine ") + name
                                        + QStringLiteral("\r\nERR=") + errText(e) + QStringLiteral("\r\rCopia ")
                                        + source + u' ' + destination);
+        }
     }
 }
 
@@ -38,9 +40,11 @@ void PageRun::Scrive_Menu()
         writeMenuLines(*writer, menuTemplate);
     if (writer)
         failure = writer->close();
-    if (failure && !std::exchange(m_menuFailureShown, true))
-        m_platform.messages.showOk(QStringLiteral("Errore nella copia del menu HTML ERR=") + errText(failure)
-                                   + QStringLiteral("\r\rCopia ") + menuTemplate.path + u' ' + menu);
+    if (!failure || std::exchange(m_menuFailureShown, true))
+        return;
+    m_platform.progress.buildWarning();
+    m_platform.messages.showOk(QStringLiteral("Errore nella copia del menu HTML ERR=") + errText(failure)
+                               + QStringLiteral("\r\rCopia ") + menuTemplate.path + u' ' + menu);
 }
 
 void PageRun::writeMenuLines(LineWriter &writer, const ResourceSet::Template &menuTemplate)

@@ -27,6 +27,8 @@ public:
     ~PageRun();
 
     void Crea_Pagina();
+    // The run got past its questions and wrote the site (or tried to).
+    bool began() const { return m_began; }
     // The program began to end while the run was working; the run stopped there.
     bool stopped() const { return m_stopped; }
     // The run wrote its page whole: created, every line written and the file closed.
@@ -148,6 +150,7 @@ private:
     QString m_requestedPage;  // Nome_Pagina as the build asked for it
     bool m_pageWritten = false;
     bool m_busy = false;
+    bool m_began = false;
     bool m_stopped = false;
     // Failures of the picture pages' and the menus' own files are told once per build: on
     // a full disk each of them fails, for one cause.

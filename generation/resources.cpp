@@ -101,6 +101,7 @@ void Copia_Risorse(FormControls &form, const SharedState &state, Platform &platf
     FileSystem &fs = platform.fs;
     bool told = false;
     for (const QString &name : naming::pageResources()) {
+        platform.events.process();
         const QString source = resources.source(name);
         const QString destination = state.Path_Output + inCase(name, form.upperCase());
         const FsError e = listed.copy(fs, source, destination);
@@ -110,6 +111,7 @@ void Copia_Risorse(FormControls &form, const SharedState &state, Platform &platf
         if (fs.kind(source, &from) == PathKind::File && fs.kind(destination, &to) == PathKind::File && from == to)
             continue;
         told = true;
+        platform.progress.buildWarning();
         platform.messages.showOk(QStringLiteral("Errore nella copia delle risorse ERR=") + errText(e)
                                  + QStringLiteral("\r\rCopia ") + source + u' ' + destination);
     }

@@ -66,7 +66,8 @@ private:
 // Copies the templates and images next to the page, under names in the chosen case. A
 // resource missing from the program folder, a copy onto itself (the page in the program
 // folder) and a destination that is a listed file are passed over without a word; a copy
-// that cannot be written is told, once for all of them.
+// that cannot be written is told, once for all of them. The window's events are handled
+// between the copies, and an ending program lets them finish.
 void Copia_Risorse(FormControls &form, const SharedState &state, Platform &platform, ResourceSet &resources,
                    const ListedFiles &listed);
 
