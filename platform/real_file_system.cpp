@@ -1,12 +1,14 @@
 #include "file_system.h"
 
+#include "native_path.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +18,7 @@ namespace gal {
 
 namespace {
 
-QByteArray native(const QString &path) { return QFile::encodeName(path); }
+QByteArray native(const QString &path) { return nativePath(path); }
 
 bool parentExists(const QByteArray &path)
 {
@@ -259,12 +261,10 @@ FsError RealFileSystem::enumerate(const QString &folder, QList<DirEntry> &entrie
         // A link counts as what it points to, except that a linked folder is not entered.
         if (type == DT_LNK)
             type = ::fstatat(dfd, d->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-        // Qt takes file names on Unix as UTF-8, and fromUtf8 is several times quicker than
-        // decodeName on a folder of many files.
         if (type == DT_REG)
-            entries.append({QString::fromUtf8(d->d_name), DirEntry::File});
+            entries.append({pathFromNative(d->d_name, qsizetype(std::strlen(d->d_name))), DirEntry::File});
         else if (type == DT_DIR)
-            entries.append({QString::fromUtf8(d->d_name), DirEntry::Folder});
+            entries.append({pathFromNative(d->d_name, qsizetype(std::strlen(d->d_name))), DirEntry::Folder});
     }
     ::closedir(dir);
 

@@ -1,10 +1,13 @@
 #include "file_system.h"
+#include "native_path.h"
 #include "window_fixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <QSet>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,6 +190,67 @@ TEST(FileSystem, EnumerationIsInNameOrderLetterCaseAside)
         names.append(e.name);
     EXPECT_EQ(names, QStringList({"A.jpg", "a.jpg", "b.jpg", "cartella", "foto_09.jpg", "foto_10.jpg", "Mare",
                                   "Zeta.jpg", QString::fromUtf8("\xc3\xa8.jpg")}));
+}
+
+TEST(NativePath, NamesTurnBackIntoTheirBytes)
+{
+    const struct {
+        const char *why;
+        QByteArray bytes;
+        bool utf8;
+    } cases[] = {
+        {"plain ASCII", "Mare 2005.jpg", true},
+        {"UTF-8", "Citt\xc3\xa0.jpg", true},
+        {"UTF-8 replacement character on disk", "caf\xef\xbf\xbd.jpg", true},
+        {"a byte order mark, which Qt's own decoding drops", "\xef\xbb\xbf" "a.jpg", false},
+        {"four-byte UTF-8 whose low half looks like a kept byte", "\xf0\x9f\x92\x80.jpg", true},
+        {"Latin-1", "Citt\xe0.jpg", false},
+        {"Latin-1 beside the same text in UTF-8", "caf\xe9.jpg", false},
+        {"overlong form", "\xc0\xaf.jpg", false},
+        {"a surrogate written as UTF-8", "\xed\xa0\x80.jpg", false},
+        {"above U+10FFFF", "\xf5\x80\x80\x80.jpg", false},
+        {"sequence cut short", "a\xe2\x82", false},
+        {"lone continuation byte", "\x80", false},
+        {"valid four bytes, then a kept byte", "\xf0\x9f\x92\x80\x80", false},
+    };
+    QSet<QString> texts;
+    for (const auto &c : cases) {
+        const QString text = pathFromNative(c.bytes);
+        EXPECT_EQ(nativePath(text), c.bytes) << c.why;
+        if (c.utf8)
+            EXPECT_EQ(text, QString::fromUtf8(c.bytes)) << c.why;
+        EXPECT_FALSE(texts.contains(text)) << c.why << ": taken for another name";
+        texts.insert(text);
+    }
+    EXPECT_EQ(shownPath(pathFromNative("Citt\xe0.jpg")), QString::fromUtf8("Citt\xef\xbf\xbd.jpg"));
+    EXPECT_EQ(shownPath(QString::fromUtf8("\xf0\x9f\x92\x80 Citt\xc3\xa0")), QString::fromUtf8("\xf0\x9f\x92\x80 Citt\xc3\xa0"));
+}
+
+// Names read from a folder lead back to their own files, also where they are not UTF-8.
+TEST(NativePath, FilesAreFoundByTheNamesTheirFolderGives)
+{
+    TempTree dir;
+    RealFileSystem fs;
+    const QByteArray root = QFile::encodeName(dir.root);
+    const QList<QByteArray> names = {"caf\xe9.jpg", "caf\xef\xbf\xbd.jpg", "Citt\xe0"};
+    for (const QByteArray &name : names.mid(0, 2))
+        writeNative(root + '/' + name, name);
+    ASSERT_EQ(::mkdir(root + '/' + names[2], 0755), 0);
+    QList<DirEntry> entries;
+    ASSERT_FALSE(fs.enumerate(dir.root, entries));
+    ASSERT_EQ(entries.size(), 3);
+    for (const DirEntry &e : entries) {
+        const QString path = dir.root + u'/' + e.name;
+        if (e.kind == DirEntry::Folder) {
+            EXPECT_EQ(nativePath(e.name), names[2]);
+            QList<DirEntry> inside;
+            EXPECT_FALSE(fs.enumerate(path, inside)) << "the folder is read under its own name";
+            continue;
+        }
+        const QString copy = dir.root + "/copia_" + e.name;
+        ASSERT_FALSE(fs.copyFile(path, copy));
+        EXPECT_EQ(readNative(nativePath(copy)), nativePath(e.name)) << "each name copies its own file";
+    }
 }
 
 }  // namespace
