@@ -137,7 +137,14 @@ void PageRun::placeEntries()
             renamed = renameNext(next, file);
             processEvents();
         }
-        const FsError failure = m_copy.result();
+        // A long copy is waited for with the window's events handled meanwhile; one that
+        // is cancelled because the program is ending has left nothing behind.
+        const FsError failure = m_copy.result([this] {
+            processEvents();
+            return !m_stopped;
+        });
+        if (failure.number == err::Interrupted)
+            break;
         takeStarted();
         if (failure) {
             copyFailed(failure);
@@ -241,13 +248,11 @@ void PageRun::takeStarted()
 // page and its folder's closing are written, with the outcome it has after them: not
 // when it lies in the album folder of the running copy, whose copy, pages, images and
 // menu could take the names its rename looks for, nor in a folder of the resource set,
-// which the pages and the closing read from, nor when it is the page, which is still
-// being written. (The site's own names are taken to be distinct files.) The file is
+// which the pages and the closing read from. (The site's own names are taken to be
+// distinct files; the page is written as a new file, which no entry names.) The file is
 // found as startCopy needs it.
 bool PageRun::mayTakeAhead(const Upcoming &next, const QString &albumPath, ListedFile &file)
 {
-    if (m_page && !m_pageIdKnown)
-        return false;
     const std::optional<FileId> album = folderId(albumPath);
     if (!album)
         return false;
@@ -259,7 +264,7 @@ bool PageRun::mayTakeAhead(const Upcoming &next, const QString &albumPath, Liste
             return false;
     }
     file = findListed(next.listed, next.wanted);
-    return !(m_page && file.kind == PathKind::File && file.id == m_pageId);
+    return true;
 }
 
 // The identity of a folder; none when it is not there. Folders found are kept, as no

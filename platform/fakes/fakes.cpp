@@ -89,11 +89,16 @@ public:
     FailingWriter(std::unique_ptr<LineWriter> inner, FsError failure)
         : m_inner(std::move(inner)), m_failure(std::move(failure)) {}
     void writeLine(const QByteArray &) override { m_error = m_failure; }
+    // As the real writer ends after a failed write.
     FsError close() override
     {
-        m_inner->close();
+        if (m_error)
+            m_inner->abandon();
+        else
+            m_inner->close();
         return m_error;
     }
+    void abandon() override { m_inner->abandon(); }
     FsError error() const override { return m_error; }
 
 private:
@@ -156,7 +161,21 @@ std::unique_ptr<LineWriter> FaultyFileSystem::create(const QString &path, FsErro
             *error = e;
         return nullptr;
     }
-    auto writer = RealFileSystem::create(path, error);
+    return withWriteFaults(RealFileSystem::create(path, error), path);
+}
+
+std::unique_ptr<LineWriter> FaultyFileSystem::replace(const QString &path, FsError *error)
+{
+    if (FsError e = injected(Create, path)) {
+        if (error)
+            *error = e;
+        return nullptr;
+    }
+    return withWriteFaults(RealFileSystem::replace(path, error), path);
+}
+
+std::unique_ptr<LineWriter> FaultyFileSystem::withWriteFaults(std::unique_ptr<LineWriter> writer, const QString &path)
+{
     if (writer) {
         if (FsError e = injected(Write, path))
             return std::make_unique<FailingWriter>(std::move(writer), e);
@@ -164,11 +183,11 @@ std::unique_ptr<LineWriter> FaultyFileSystem::create(const QString &path, FsErro
     return writer;
 }
 
-FsError FaultyFileSystem::copyFile(const QString &src, const QString &dst)
+FsError FaultyFileSystem::copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop)
 {
     if (FsError e = injected(Copy, src + u' ' + dst))
         return e;
-    return RealFileSystem::copyFile(src, dst);
+    return RealFileSystem::copyFile(src, dst, stop);
 }
 
 FsError FaultyFileSystem::rename(const QString &from, const QString &to)
