@@ -32,14 +32,18 @@ bool parentExists(const QByteArray &path)
 }
 
 // ENOENT while creating means the folder is missing, which the window words as
-// "path not found"; a write-protected existing file is a path/file access error.
+// "path not found". Refused with the file or its folder in sight, the place is
+// write-protected for this user, like a read-only medium: a path/file access error, so
+// that the page goes to the home folder as from a CD-ROM (an installed program's own
+// folder is such a place). A folder on the way that cannot be entered stays "permission
+// denied".
 FsError createError(int e, const QByteArray &path)
 {
     if (e == ENOENT && !parentExists(path))
         return {err::PathNotFound, errorDescription(err::PathNotFound)};
     if (e == EACCES || e == EPERM) {
         struct stat st;
-        if (::stat(path.constData(), &st) == 0)
+        if (::stat(path.constData(), &st) == 0 || parentExists(path))
             return {err::PathFileAccess, errorDescription(err::PathFileAccess)};
     }
     return errorFromErrno(e);

@@ -4,14 +4,15 @@
 #include "window_fixture.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <QSet>
-
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
 
@@ -140,6 +141,67 @@ TEST(FileSystem, FailuresCarryTheirNumbers)
     EXPECT_EQ(errText({err::PathFileAccess, errorDescription(err::PathFileAccess)}),
               " 75 - Errore di accesso al percorso/file");
     EXPECT_EQ(errText({-5, "x"}), "-5 - x");
+}
+
+// What a user who is not root meets in a place that is not theirs, as an installed
+// program's own folder is. Permission bits stop nobody who is root, so the calls run in a
+// child process that is a plain user.
+TEST(FileSystem, WriteProtectedPlacesAsAPlainUserMeetsThem)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    writeFile(root + "/src.jpg", "photo");
+    writeFile(root + "/rw/locked.htm", "keep");
+    QDir().mkpath(root + "/ro");
+    QDir().mkpath(root + "/closed/sub");
+    ::chmod(QFile::encodeName(root), 0755);
+    ::chmod(QFile::encodeName(root + "/src.jpg"), 0644);
+    ::chmod(QFile::encodeName(root + "/rw"), 0777);
+    ::chmod(QFile::encodeName(root + "/rw/locked.htm"), 0444);
+    ::chmod(QFile::encodeName(root + "/ro"), 0555);
+    ::chmod(QFile::encodeName(root + "/closed"), 0);
+
+    const struct {
+        const char *why;
+        std::function<FsError(RealFileSystem &)> call;
+        int number;
+    } cases[] = {
+        {"a page in a folder that is not writable", [&](RealFileSystem &fs) { FsError e; fs.create(root + "/ro/index.htm", &e); return e; }, err::PathFileAccess},
+        {"a write-protected page", [&](RealFileSystem &fs) { FsError e; fs.create(root + "/rw/locked.htm", &e); return e; }, err::PathFileAccess},
+        {"an album folder in a folder that is not writable", [&](RealFileSystem &fs) { return fs.makeDir(root + "/ro/dir_0001"); }, err::PathFileAccess},
+        {"a copy into a folder that is not writable", [&](RealFileSystem &fs) { return fs.copyFile(root + "/src.jpg", root + "/ro/src.jpg"); }, err::PathFileAccess},
+        {"a folder that cannot be entered on the way", [&](RealFileSystem &fs) { FsError e; fs.create(root + "/closed/sub/index.htm", &e); return e; }, err::PermissionDenied},
+    };
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        RealFileSystem fs;
+        for (const auto &c : cases) {
+            const int number = c.call(fs).number;
+            if (::write(fds[1], &number, sizeof number) != sizeof number)
+                ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    for (const auto &c : cases) {
+        int number = -1;
+        EXPECT_EQ(::read(fds[0], &number, sizeof number), ssize_t(sizeof number)) << c.why;
+        EXPECT_EQ(number, c.number) << c.why;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(readFile(root + "/rw/locked.htm"), "keep");
+    EXPECT_FALSE(QFileInfo::exists(root + "/ro/src.jpg"));
+    ::chmod(QFile::encodeName(root + "/closed"), 0700);
+    ::chmod(QFile::encodeName(root + "/ro"), 0755);
 }
 
 TEST(FileSystem, RenameNeverReplacesAnotherFile)
