@@ -125,9 +125,18 @@ installed() {
         [[ "$out" == *"$text"* ]] || fail "--help lacks \"$text\": $out"
     done
 
-    # The window starts from the link and keeps running until it is ended.
-    local rc=0
-    "${as_user[@]}" "${env[@]}" QT_QPA_PLATFORM=offscreen timeout 3 "$ROOT/usr/bin/galventorium" \
+    # Nothing else is taken from the command line: a mistyped option and a folder are refused.
+    local rc
+    for args in "--versione:Opzione sconosciuta 'versione'" "$home:Argomento non previsto: $home"; do
+        rc=0
+        out=$("${as_user[@]}" "${env[@]}" QT_QPA_PLATFORM=offscreen timeout 10 "$ROOT/usr/bin/galventorium" "${args%%:*}" 2>&1) || rc=$?
+        [ "$rc" = 1 ] && [[ "$out" == *"${args#*:}"* ]] || fail "${args%%:*} gave $rc: $out"
+    done
+
+    # The window starts from the link, Qt's own options left to Qt, and keeps running until
+    # it is ended.
+    rc=0
+    "${as_user[@]}" "${env[@]}" timeout 3 "$ROOT/usr/bin/galventorium" -platform offscreen \
         > "$TMP/window.log" 2>&1 || rc=$?
     [ "$rc" = 124 ] || { cat "$TMP/window.log" >&2; fail "the installed program ended with $rc at once"; }
 
