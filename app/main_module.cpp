@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "frmalbum.h"
 #include "qt/qt_platform.h"
+#include "quit_signals.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -45,6 +46,7 @@ int Main(int argc, char **argv)
     Platform platform = realPlatform.platform();
     SharedState state;
     frmALBUM window(state, platform);
+    QuitSignals endOnSignals([&window] { window.cmdFINE_Click(); });
     window.show();
     return app.exec();
 }

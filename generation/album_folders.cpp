@@ -32,21 +32,40 @@ void PageRun::Aggiungi_File_Cartella()
 
     const QString page = Cartella_Album + u'/' + naming::picturePage(position, up);
     QString templateUsed;
-    if (FsError e = Copia_Pagina_Immagine(naming::picturePageTemplate(position, up), page, position, &templateUsed))
+    if (FsError e = Copia_Pagina_Immagine(naming::picturePageTemplate(position, up), page, position, &templateUsed)) {
+        m_platform.progress.buildWarning();
         m_platform.messages.showOk(copyMessage(QStringLiteral("Errore nella copia singoli HTML "), e, templateUsed, page));
+    }
 
     Pos_Cartella = position;
     if (fillsFolder(Pos_Cartella)) {
         Chiudi_Cartella();
+        m_lastClosed = {N_Cartella, Cartella_Album, m_placed};
         ++N_Cartella;
         Pos_Cartella = 0;
         m_placed.clear();
     }
 }
 
+// The picture page of the last file placed, written again once no file follows it in its
+// folder: its reference to the next position is left alone, and in the last position the
+// next-folder link leads back to the index.
+void PageRun::rewriteLastPage()
+{
+    const bool up = upper();
+    const QString page = Cartella_Album + u'/' + naming::picturePage(Pos_Cartella, up);
+    QString templateUsed;
+    if (FsError e = Copia_Pagina_Immagine(naming::picturePageTemplate(Pos_Cartella, up), page, Pos_Cartella,
+                                          &templateUsed)) {
+        m_platform.progress.buildWarning();
+        m_platform.messages.showOk(copyMessage(QStringLiteral("Errore nella copia singoli HTML "), e, templateUsed, page));
+    }
+}
+
 // A file whose copy fails takes no place in the folder: the next file gets it.
 void PageRun::copyFailed(const FsError &e)
 {
+    m_platform.progress.buildWarning();
     m_platform.messages.showOk(
         copyMessage(QStringLiteral("Errore nella copia delle immagini "), e, Voce, m_placing.copy));
 }
@@ -112,6 +131,8 @@ QString PageRun::positionExtension(int position) const
 {
     if (position <= m_placed.size())
         return m_placed.at(position - 1);
+    if (m_ending)
+        return QString();
     const int ahead = m_current + (position - int(m_placed.size()));
     if (ahead < 0 || ahead >= m_nonBlank.size())
         return QString();

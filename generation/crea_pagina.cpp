@@ -63,6 +63,7 @@ void PageRun::Crea_Pagina()
     if (goOn) {
         m_platform.cursor.setBusy(true);
         m_busy = true;
+        m_began = true;
         if (createPage()) {
             writeLine(QByteArrayLiteral("<HTML>"));
             copyHeader();
@@ -111,6 +112,8 @@ void PageRun::placeEntries()
     m_placed.clear();
     m_nextPosition = m_state.Inizio_Pagina;
     m_startedCount = 0;
+    m_lastClosed = {};
+    m_platform.progress.buildStarted(int(m_nonBlank.size()));
     // A folder of the resource set that is not there yet can only be made by the build as
     // its first album folder, whose templates are all read while that folder is written.
     const QString pictureTemplate = naming::picturePageTemplate(1, upper());
@@ -134,13 +137,15 @@ void PageRun::placeEntries()
         const bool early = ahead && m_started.position > 1 && !fillsFolder(m_started.position);
         QString renamed;
         if (early) {
-            renamed = renameNext(next, file);
             processEvents();
+            if (!m_stopped)
+                renamed = renameNext(next, file);
         }
         const FsError failure = m_copy.result();
         takeStarted();
         if (failure) {
             copyFailed(failure);
+            m_platform.progress.buildFileDone(naming::albumFolder(m_placing.folder, upper()), false);
             copying = early ? beginCopy(renamed, N_Cartella, Pos_Cartella + 1) : startCopy(N_Cartella, Pos_Cartella + 1);
             continue;
         }
@@ -150,15 +155,42 @@ void PageRun::placeEntries()
             const bool fills = fillsFolder(m_placing.position);
             copying = startCopy(next, file, fills ? N_Cartella + 1 : N_Cartella, fills ? 1 : m_placing.position + 1);
         }
+        const QString album = naming::albumFolder(m_placing.folder, upper());
         Aggiungi_File_Cartella();
+        m_platform.progress.buildFileDone(album, true);
         if (!ahead)
             copying = startCopy(N_Cartella, Pos_Cartella + 1);
     }
-    if (!m_stopped && Pos_Cartella > 0) {
-        Ultima_Cartella = true;
-        Chiudi_Cartella();
-        Ultima_Cartella = false;
+    closeLastFolder();
+}
+
+// The last folder, partly filled, is closed as the last one. A run stopped by the ending
+// program makes the folder it was filling the last one: its last picture page and its
+// menu must not lead to files or folders that will not come. When the file placed last
+// filled its folder, that folder was closed already as one that others follow.
+void PageRun::closeLastFolder()
+{
+    bool reopened = false;
+    if (m_stopped) {
+        m_ending = true;
+        if (Pos_Cartella <= 0 && m_lastClosed.folder > 0) {
+            N_Cartella = m_lastClosed.folder;
+            Cartella_Album = m_lastClosed.albumPath;
+            m_placed = m_lastClosed.placed;
+            Pos_Cartella = int(m_placed.size());
+            reopened = true;
+        }
     }
+    if (Pos_Cartella <= 0)
+        return;
+    Ultima_Cartella = true;
+    if (m_stopped)
+        rewriteLastPage();
+    if (reopened)
+        Scrive_Menu();
+    else
+        Chiudi_Cartella();
+    Ultima_Cartella = false;
 }
 
 // The next entry that is not blank, from m_nextPosition on.
@@ -186,11 +218,14 @@ bool PageRun::startCopy(int folder, int position)
 
 bool PageRun::startCopy(const Upcoming &next, const ListedFile &file, int folder, int position)
 {
+    // The events first: a file is not renamed for a build that ends before it is copied.
+    processEvents();
+    if (m_stopped)
+        return false;
     const QString name = renameNext(next, file);
     // Made once, for the folder's first file; it may be there already.
     if (position == 1)
         m_platform.fs.makeDir(m_state.Path_Output + naming::albumFolder(folder, upper()));
-    processEvents();
     return beginCopy(name, folder, position);
 }
 
@@ -221,6 +256,7 @@ bool PageRun::beginCopy(const QString &name, int folder, int position)
     m_started.extension = naming::copyExtension(name, up);
     m_started.copyInFolder = album + u'/' + naming::copyName(position, m_started.extension, up);
     m_started.copy = m_state.Path_Output + m_started.copyInFolder;
+    m_platform.progress.buildCopying(album);
     m_copy.start(name, m_started.copy);
     return true;
 }

@@ -16,10 +16,12 @@ void PageRun::Copia_Pulsanti()
     for (const QString &name : naming::folderImages()) {
         const QString source = m_resources.source(name);
         const QString destination = Cartella_Album + u'/' + inCase(name, upper());
-        if (FsError e = m_listed.copy(m_platform.fs, source, destination))
+        if (FsError e = m_listed.copy(m_platform.fs, source, destination)) {
+            m_platform.progress.buildWarning();
             m_platform.messages.showOk(QStringLiteral("Errore nella copia dell'immagine ") + name
                                        + QStringLiteral("\r\nERR=") + errText(e) + QStringLiteral("\r\rCopia ")
                                        + source + u' ' + destination);
+        }
     }
 }
 

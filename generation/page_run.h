@@ -27,6 +27,8 @@ public:
     ~PageRun();
 
     void Crea_Pagina();
+    // The run got past its questions and wrote the site (or tried to).
+    bool began() const { return m_began; }
     // The program began to end while the run was working; the run stopped there.
     bool stopped() const { return m_stopped; }
 
@@ -83,8 +85,11 @@ private:
     void Apri_Cella();
     void Chiudi_Cella();
 
+    void closeLastFolder();
+
     // The album folders.
     void Aggiungi_File_Cartella();
+    void rewriteLastPage();
     void copyFailed(const FsError &e);
     bool fillsFolder(int position) const { return position >= maxFiles(); }
     FsError Copia_Pagina_Immagine(const QString &templateListed, const QString &destination, int position,
@@ -127,12 +132,22 @@ private:
     std::unique_ptr<LineWriter> m_page;
     QString m_requestedPage;  // Nome_Pagina as the build asked for it
     bool m_busy = false;
+    bool m_began = false;
     bool m_stopped = false;
+    // The stopped run closes its last folder: no file follows the ones placed.
+    bool m_ending = false;
 
     QStringList m_entries;     // the list, as it stood when the run began
     QList<int> m_nonBlank;     // indexes of the entries that are not blank
     int m_current = -1;        // index into m_nonBlank of the entry being placed
     QStringList m_placed;      // copy extensions of the current folder's files, by position
+    // The folder closed last, as one that other folders follow.
+    struct Closed {
+        int folder = 0;
+        QString albumPath;
+        QStringList placed;
+    };
+    Closed m_lastClosed;
     int m_nextPosition = 0;    // list position where the next entry is looked for
     int m_startedCount = 0;    // entries that are not blank, taken so far
 

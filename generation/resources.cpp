@@ -91,12 +91,13 @@ const ResourceSet::Template &ResourceSet::readTemplate(const QString &listed)
     return *m_templates.insert(k, t);
 }
 
-void Copia_Risorse(FormControls &form, const SharedState &state, FileSystem &fs, ResourceSet &resources,
+void Copia_Risorse(FormControls &form, const SharedState &state, Platform &platform, ResourceSet &resources,
                    const ListedFiles &listed)
 {
     for (const QString &name : naming::pageResources()) {
+        platform.events.process();
         const QString destination = state.Path_Output + inCase(name, form.upperCase());
-        listed.copy(fs, resources.source(name), destination);
+        listed.copy(platform.fs, resources.source(name), destination);
     }
 }
 

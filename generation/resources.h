@@ -3,6 +3,7 @@
 #include "file_system.h"
 #include "form_controls.h"
 #include "line_markers.h"
+#include "platform.h"
 
 #include <QByteArrayList>
 #include <QHash>
@@ -56,8 +57,9 @@ private:
 };
 
 // Copies the templates and images next to the page, under names in the chosen case.
-// Every failure is passed over without a word.
-void Copia_Risorse(FormControls &form, const SharedState &state, FileSystem &fs, ResourceSet &resources,
+// Every failure is passed over without a word. The window's events are handled between
+// the copies, and an ending program lets them finish.
+void Copia_Risorse(FormControls &form, const SharedState &state, Platform &platform, ResourceSet &resources,
                    const ListedFiles &listed);
 
 }  // namespace gal

@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,6 +47,14 @@ QString WindowFixture::text(const QString &boxName) const
 {
     auto *box = control<QLineEdit>(boxName);
     return box ? box->text() : QString();
+}
+
+QDialog *shownDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
 }
 
 void writeFile(const QString &path, const QByteArray &content)

@@ -4,6 +4,7 @@
 #include "frmalbum.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +51,9 @@ struct WindowFixture {
     QString text(const QString &boxName) const;
     QStringList list() const { return window->listEntries(); }
 };
+
+// The box or dialog that is open, if any.
+QDialog *shownDialog();
 
 // Writes a file (and the folders above it) below a root.
 void writeFile(const QString &path, const QByteArray &content = QByteArray());

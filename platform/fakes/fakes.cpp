@@ -54,9 +54,9 @@ bool FakeEvents::process()
 }
 
 QString FakePickers::filePicker(const QString &caption, const QString &startFolder, const QString &pattern1,
-                                const QString &pattern2, int mode)
+                                const QString &pattern2, int mode, Pick pick)
 {
-    calls.append({false, caption, startFolder, pattern1, pattern2, mode});
+    calls.append({false, caption, startFolder, pattern1, pattern2, mode, pick});
     if (onOpen)
         onOpen(calls.last());
     return answers.isEmpty() ? QString() : answers.dequeue();
@@ -64,7 +64,7 @@ QString FakePickers::filePicker(const QString &caption, const QString &startFold
 
 QString FakePickers::fileDialog(const QString &startFolder, const QString &pattern1, const QString &pattern2)
 {
-    calls.append({true, QString(), startFolder, pattern1, pattern2, 0});
+    calls.append({true, QString(), startFolder, pattern1, pattern2, 0, Pick::FileOrFolder});
     if (onOpen)
         onOpen(calls.last());
     return answers.isEmpty() ? QString() : answers.dequeue();
@@ -80,6 +80,107 @@ bool FakeViewer::openWithCommand(const QString &page)
 {
     commandOpened.append(page);
     return commandWorks;
+}
+
+void FakeProgress::before(const QString &report)
+{
+    if (beforeReport)
+        beforeReport(report);
+}
+
+void FakeProgress::record(const QString &report)
+{
+    reports.append(report);
+    if (onReport)
+        onReport(report);
+}
+
+void FakeProgress::scanStarted()
+{
+    const QString report = QStringLiteral("scanStarted");
+    before(report);
+    ProgressModel::scanStarted();
+    record(report);
+}
+
+void FakeProgress::scanFolder(const QString &folder)
+{
+    const QString report = QStringLiteral("scanFolder ") + folder;
+    before(report);
+    ProgressModel::scanFolder(folder);
+    record(report);
+}
+
+void FakeProgress::scanListed()
+{
+    const QString report = QStringLiteral("scanListed");
+    before(report);
+    ProgressModel::scanListed();
+    record(report);
+}
+
+void FakeProgress::scanEnded()
+{
+    const QString report = QStringLiteral("scanEnded");
+    before(report);
+    ProgressModel::scanEnded();
+    record(report);
+}
+
+void FakeProgress::buildStarted(int total)
+{
+    const QString report = QStringLiteral("buildStarted %1").arg(total);
+    before(report);
+    ProgressModel::buildStarted(total);
+    record(report);
+}
+
+void FakeProgress::buildCopying(const QString &albumFolder)
+{
+    const QString report = QStringLiteral("buildCopying ") + albumFolder;
+    before(report);
+    ProgressModel::buildCopying(albumFolder);
+    record(report);
+}
+
+void FakeProgress::buildFileDone(const QString &albumFolder, bool copied)
+{
+    const QString report = QStringLiteral("buildFileDone %1 %2").arg(albumFolder).arg(int(copied));
+    before(report);
+    ProgressModel::buildFileDone(albumFolder, copied);
+    record(report);
+}
+
+void FakeProgress::buildWarning()
+{
+    const QString report = QStringLiteral("buildWarning");
+    before(report);
+    ProgressModel::buildWarning();
+    record(report);
+}
+
+void FakeProgress::buildPreviews(int done, int total)
+{
+    const QString report = QStringLiteral("buildPreviews %1 %2").arg(done).arg(total);
+    before(report);
+    ProgressModel::buildPreviews(done, total);
+    record(report);
+}
+
+void FakeProgress::buildResources()
+{
+    const QString report = QStringLiteral("buildResources");
+    before(report);
+    ProgressModel::buildResources();
+    record(report);
+}
+
+void FakeProgress::buildEnded()
+{
+    const QString report = QStringLiteral("buildEnded");
+    before(report);
+    ProgressModel::buildEnded();
+    record(report);
 }
 
 namespace {

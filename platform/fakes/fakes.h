@@ -75,9 +75,10 @@ public:
         QString pattern1;
         QString pattern2;
         int mode;
+        Pick pick;
     };
     QString filePicker(const QString &caption, const QString &startFolder, const QString &pattern1,
-                       const QString &pattern2, int mode) override;
+                       const QString &pattern2, int mode, Pick pick) override;
     QString fileDialog(const QString &startFolder, const QString &pattern1, const QString &pattern2) override;
 
     QQueue<QString> answers;  // empty queue answers "" (cancelled)
@@ -136,6 +137,36 @@ private:
     std::mutex m_mutex;
 };
 
+// The window's own progress figures on a clock that a test sets, recording every report
+// in order ("buildFileDone dir_0001 1").
+class FakeProgress : public ProgressModel {
+public:
+    void scanStarted() override;
+    void scanFolder(const QString &folder) override;
+    void scanListed() override;
+    void scanEnded() override;
+    void buildStarted(int total) override;
+    void buildCopying(const QString &albumFolder) override;
+    void buildFileDone(const QString &albumFolder, bool copied) override;
+    void buildWarning() override;
+    void buildPreviews(int done, int total) override;
+    void buildResources() override;
+    void buildEnded() override;
+
+    qint64 clockMs = 0;
+    QStringList reports;
+    // Run before each report takes effect (to set the clock it is made at), and after.
+    std::function<void(const QString &)> beforeReport;
+    std::function<void(const QString &)> onReport;
+
+protected:
+    qint64 now() const override { return clockMs; }
+
+private:
+    void before(const QString &report);
+    void record(const QString &report);
+};
+
 // One complete set of fakes, ready to hand to the window.
 struct FakePlatform {
     FakeMessages messages;
@@ -145,8 +176,9 @@ struct FakePlatform {
     FaultyFileSystem fs;
     FakePickers pickers;
     FakeViewer viewer;
+    FakeProgress progress;
 
-    Platform platform() { return Platform{messages, cursor, events, screen, fs, pickers, viewer}; }
+    Platform platform() { return Platform{messages, cursor, events, screen, fs, pickers, viewer, progress}; }
 };
 
 }  // namespace gal
