@@ -50,7 +50,11 @@ void PageRun::writeLine(const QByteArray &line)
 
 void PageRun::pageFailed(const FsError &e)
 {
-    closePage();
+    // What was written is dropped: the page that was there before stays.
+    if (m_page) {
+        m_page->abandon();
+        m_page.reset();
+    }
     m_platform.progress.buildWarning();
     m_platform.messages.beep();
     m_platform.messages.showOk(QStringLiteral("Errore in registrazione Elenco ") + m_pagePath
@@ -167,7 +171,14 @@ void PageRun::placeEntries()
             if (!m_stopped)
                 renamed = renameNext(next, file);
         }
-        const FsError failure = m_copy.result();
+        // A long copy is waited for with the window's events handled meanwhile; one that
+        // is cancelled because the program is ending has left nothing behind.
+        const FsError failure = m_copy.result([this] {
+            processEvents();
+            return !m_stopped;
+        });
+        if (failure.number == err::Interrupted)
+            break;
         takeStarted();
         if (failure) {
             copyFailed(failure);
@@ -305,13 +316,11 @@ void PageRun::takeStarted()
 // page and its folder's closing are written, with the outcome it has after them: not
 // when it lies in the album folder of the running copy, whose copy, pages, images and
 // menu could take the names its rename looks for, nor in a folder of the resource set,
-// which the pages and the closing read from, nor when it is the page, which is still
-// being written. (The site's own names are taken to be distinct files.) The file is
+// which the pages and the closing read from. (The site's own names are taken to be
+// distinct files; the page is written as a new file, which no entry names.) The file is
 // found as startCopy needs it.
 bool PageRun::mayTakeAhead(const Upcoming &next, const QString &albumPath, ListedFile &file)
 {
-    if (m_page && !m_pageIdKnown)
-        return false;
     const std::optional<FileId> album = folderId(albumPath);
     if (!album)
         return false;
@@ -323,7 +332,7 @@ bool PageRun::mayTakeAhead(const Upcoming &next, const QString &albumPath, Liste
             return false;
     }
     file = findListed(next.listed, next.wanted);
-    return !(m_page && file.kind == PathKind::File && file.id == m_pageId);
+    return true;
 }
 
 // The identity of a folder; none when it is not there. Folders found are kept, as no

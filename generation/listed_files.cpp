@@ -29,11 +29,12 @@ FsError ListedFiles::guard(const QString &destination) const
     return {};
 }
 
-FsError ListedFiles::copy(FileSystem &fs, const QString &source, const QString &destination) const
+FsError ListedFiles::copy(FileSystem &fs, const QString &source, const QString &destination,
+                          const std::atomic<bool> *stop) const
 {
     if (FsError e = guard(destination))
         return e;
-    return fs.copyFile(source, destination);
+    return fs.copyFile(source, destination, stop);
 }
 
 }  // namespace gal

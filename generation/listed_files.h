@@ -19,8 +19,9 @@ public:
     bool holds(const QString &path) const;
     // The error to report for a destination that is a listed file; no error otherwise.
     FsError guard(const QString &destination) const;
-    // The copy, unless its destination is a listed file.
-    FsError copy(FileSystem &fs, const QString &source, const QString &destination) const;
+    // The copy, unless its destination is a listed file (`stop` as FileSystem::copyFile).
+    FsError copy(FileSystem &fs, const QString &source, const QString &destination,
+                 const std::atomic<bool> *stop = nullptr) const;
 
 private:
     FileSystem &m_fs;

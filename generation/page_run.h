@@ -184,8 +184,6 @@ private:
     Started m_started;  // the file whose copy runs
     Started m_placing;  // the file being placed, once its copy is done
     // What the copies, the pages and the closings write to and read from, for mayTakeAhead.
-    FileId m_pageId;  // the page being written, once created
-    bool m_pageIdKnown = false;
     QList<FileId> m_resourceFolders;
     QHash<QString, FileId> m_folderIds;
 };

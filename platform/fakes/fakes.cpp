@@ -200,13 +200,20 @@ public:
         m_inner->writeLine(line);
         ++m_written;
     }
+    // As the real writer ends after a failed write or a failed closing: a replaced file
+    // is not put in place.
     FsError close() override
     {
-        const FsError inner = m_inner->close();
         if (!m_error)
-            m_error = inner ? inner : m_closeFailure;
+            m_error = m_closeFailure;
+        if (m_error) {
+            m_inner->abandon();
+            return m_error;
+        }
+        m_error = m_inner->close();
         return m_error;
     }
+    void abandon() override { m_inner->abandon(); }
     FsError error() const override { return m_error ? m_error : m_inner->error(); }
 
 private:
@@ -275,7 +282,21 @@ std::unique_ptr<LineWriter> FaultyFileSystem::create(const QString &path, FsErro
             *error = e;
         return nullptr;
     }
-    auto writer = RealFileSystem::create(path, error);
+    return withWriteFaults(RealFileSystem::create(path, error), path);
+}
+
+std::unique_ptr<LineWriter> FaultyFileSystem::replace(const QString &path, FsError *error)
+{
+    if (FsError e = injected(Create, path)) {
+        if (error)
+            *error = e;
+        return nullptr;
+    }
+    return withWriteFaults(RealFileSystem::replace(path, error), path);
+}
+
+std::unique_ptr<LineWriter> FaultyFileSystem::withWriteFaults(std::unique_ptr<LineWriter> writer, const QString &path)
+{
     if (writer) {
         int linesBefore = 0;
         const FsError onWrite = injected(Write, path, &linesBefore);
@@ -286,11 +307,11 @@ std::unique_ptr<LineWriter> FaultyFileSystem::create(const QString &path, FsErro
     return writer;
 }
 
-FsError FaultyFileSystem::copyFile(const QString &src, const QString &dst)
+FsError FaultyFileSystem::copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop)
 {
     if (FsError e = injected(Copy, src + u' ' + dst))
         return e;
-    return RealFileSystem::copyFile(src, dst);
+    return RealFileSystem::copyFile(src, dst, stop);
 }
 
 FsError FaultyFileSystem::rename(const QString &from, const QString &to)

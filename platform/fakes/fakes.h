@@ -126,7 +126,9 @@ public:
     FsError enumerate(const QString &folder, QList<DirEntry> &entries) override;
     std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
     std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) override;
-    FsError copyFile(const QString &src, const QString &dst) override;
+    // Fails and logs as a create.
+    std::unique_ptr<LineWriter> replace(const QString &path, FsError *error = nullptr) override;
+    FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr) override;
     FsError rename(const QString &from, const QString &to) override;
     FsError makeDir(const QString &path) override;
     FsError setCurrent(const QString &path) override;
@@ -139,6 +141,7 @@ public:
 
 private:
     FsError injected(Op op, const QString &path, int *linesBefore = nullptr);
+    std::unique_ptr<LineWriter> withWriteFaults(std::unique_ptr<LineWriter> writer, const QString &path);
     std::mutex m_mutex;
 };
 
