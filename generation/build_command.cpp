@@ -86,7 +86,9 @@ void BuildCommand::Command1_Click()
             if (run.began())
                 m_platform.progress.buildEnded();
         }
-        if (!ending && !m_platform.events.quitting()) {
+        // Only a page this build wrote is offered: not one it failed to write, nor an older
+        // one that it left alone.
+        if (!ending && !m_platform.events.quitting() && run.pageWritten()) {
             const QString page = m_state.Path_Output + m_state.Nome_Pagina;
             if (m_platform.messages.askYesNo(QStringLiteral("Visualizzo la pagina creata ") + page
                                              + QStringLiteral(" (S/N) ")))

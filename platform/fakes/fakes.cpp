@@ -187,35 +187,60 @@ namespace {
 
 class FailingWriter : public LineWriter {
 public:
-    FailingWriter(std::unique_ptr<LineWriter> inner, FsError failure)
-        : m_inner(std::move(inner)), m_failure(std::move(failure)) {}
-    void writeLine(const QByteArray &) override { m_error = m_failure; }
+    FailingWriter(std::unique_ptr<LineWriter> inner, FsError writeFailure, int linesBefore, FsError closeFailure)
+        : m_inner(std::move(inner)), m_writeFailure(std::move(writeFailure)), m_linesBefore(linesBefore),
+          m_closeFailure(std::move(closeFailure)) {}
+    void writeLine(const QByteArray &line) override
+    {
+        if (m_writeFailure && m_written >= m_linesBefore) {
+            if (!m_error)
+                m_error = m_writeFailure;
+            return;
+        }
+        m_inner->writeLine(line);
+        ++m_written;
+    }
+    // As the real writer ends after a failed write or a failed closing: a replaced file
+    // is not put in place.
     FsError close() override
     {
-        m_inner->close();
+        if (!m_error)
+            m_error = m_closeFailure;
+        if (m_error) {
+            m_inner->abandon();
+            return m_error;
+        }
+        m_error = m_inner->close();
         return m_error;
     }
-    FsError error() const override { return m_error; }
+    void abandon() override { m_inner->abandon(); }
+    FsError error() const override { return m_error ? m_error : m_inner->error(); }
 
 private:
     std::unique_ptr<LineWriter> m_inner;
-    FsError m_failure;
+    FsError m_writeFailure;
+    int m_linesBefore;
+    FsError m_closeFailure;
+    int m_written = 0;
     FsError m_error;
 };
 
 }  // namespace
 
-FsError FaultyFileSystem::injected(Op op, const QString &path)
+FsError FaultyFileSystem::injected(Op op, const QString &path, int *linesBefore)
 {
-    static const char *names[] = {"enumerate", "openRead", "create", "write", "copy", "rename", "makeDir", "setCurrent"};
+    static const char *names[] = {"enumerate", "openRead", "create", "write", "copy",
+                                  "rename",    "makeDir",  "setCurrent", "close"};
     std::lock_guard lock(m_mutex);
-    if (op != Write)
+    if (op != Write && op != Close)
         log.append(QString::fromLatin1(names[op]) + u' ' + path);
     for (Fault &f : faults) {
         if (f.op != op || f.times == 0 || !path.contains(f.pathContains))
             continue;
         if (f.times > 0)
             --f.times;
+        if (linesBefore)
+            *linesBefore = f.linesBefore;
         return {f.number, errorDescription(f.number)};
     }
     return {};
@@ -257,19 +282,36 @@ std::unique_ptr<LineWriter> FaultyFileSystem::create(const QString &path, FsErro
             *error = e;
         return nullptr;
     }
-    auto writer = RealFileSystem::create(path, error);
+    return withWriteFaults(RealFileSystem::create(path, error), path);
+}
+
+std::unique_ptr<LineWriter> FaultyFileSystem::replace(const QString &path, FsError *error)
+{
+    if (FsError e = injected(Create, path)) {
+        if (error)
+            *error = e;
+        return nullptr;
+    }
+    return withWriteFaults(RealFileSystem::replace(path, error), path);
+}
+
+std::unique_ptr<LineWriter> FaultyFileSystem::withWriteFaults(std::unique_ptr<LineWriter> writer, const QString &path)
+{
     if (writer) {
-        if (FsError e = injected(Write, path))
-            return std::make_unique<FailingWriter>(std::move(writer), e);
+        int linesBefore = 0;
+        const FsError onWrite = injected(Write, path, &linesBefore);
+        const FsError onClose = injected(Close, path);
+        if (onWrite || onClose)
+            return std::make_unique<FailingWriter>(std::move(writer), onWrite, linesBefore, onClose);
     }
     return writer;
 }
 
-FsError FaultyFileSystem::copyFile(const QString &src, const QString &dst)
+FsError FaultyFileSystem::copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop)
 {
     if (FsError e = injected(Copy, src + u' ' + dst))
         return e;
-    return RealFileSystem::copyFile(src, dst);
+    return RealFileSystem::copyFile(src, dst, stop);
 }
 
 FsError FaultyFileSystem::rename(const QString &from, const QString &to)

@@ -100,20 +100,25 @@ public:
 // The real file system with chosen failures: an operation on a path that contains a
 // given text fails with a given VB-style number. A build copies on a thread of its own,
 // so the log and the faults are kept under a lock while a build runs.
+//
+// Write and Close concern the files that create() opens: Write makes the lines fail from
+// the line numbered linesBefore on (0: from the first line), the lines before it reaching
+// the file; Close lets every line through and makes the closing fail.
 class FaultyFileSystem : public RealFileSystem {
 public:
-    enum Op { Enumerate, OpenRead, Create, Write, Copy, Rename, MakeDir, SetCurrent };
+    enum Op { Enumerate, OpenRead, Create, Write, Copy, Rename, MakeDir, SetCurrent, Close };
     struct Fault {
         Op op;
         QString pathContains;
         int number;
         int times = -1;  // -1: every time
+        int linesBefore = 0;
     };
 
-    void fail(Op op, const QString &pathContains, int number, int times = -1)
+    void fail(Op op, const QString &pathContains, int number, int times = -1, int linesBefore = 0)
     {
         std::lock_guard lock(m_mutex);
-        faults.append({op, pathContains, number, times});
+        faults.append({op, pathContains, number, times, linesBefore});
     }
 
     QString programFolder() const override;
@@ -121,7 +126,9 @@ public:
     FsError enumerate(const QString &folder, QList<DirEntry> &entries) override;
     std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
     std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) override;
-    FsError copyFile(const QString &src, const QString &dst) override;
+    // Fails and logs as a create.
+    std::unique_ptr<LineWriter> replace(const QString &path, FsError *error = nullptr) override;
+    FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr) override;
     FsError rename(const QString &from, const QString &to) override;
     FsError makeDir(const QString &path) override;
     FsError setCurrent(const QString &path) override;
@@ -133,7 +140,8 @@ public:
     QStringList log;
 
 private:
-    FsError injected(Op op, const QString &path);
+    FsError injected(Op op, const QString &path, int *linesBefore = nullptr);
+    std::unique_ptr<LineWriter> withWriteFaults(std::unique_ptr<LineWriter> writer, const QString &path);
     std::mutex m_mutex;
 };
 

@@ -1,5 +1,7 @@
 #include "qt_platform.h"
 
+#include "native_path.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDesktopServices>
@@ -26,8 +28,9 @@ const char *const usableProperty = "galUsableUnderDialogs";
 
 QString shownText(const QString &text)
 {
-    // Carriage returns break the line on screen; the message keeps its own text.
-    QString shown = text;
+    // Carriage returns break the line on screen; the message keeps its own text. A name
+    // that is not UTF-8 shows its odd bytes as U+FFFD.
+    QString shown = shownPath(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(u'\r', u'\n');
     return shown;
