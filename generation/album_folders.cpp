@@ -34,6 +34,7 @@ void PageRun::Aggiungi_File_Cartella()
     QString templateUsed;
     if (FsError e = Copia_Pagina_Immagine(naming::picturePageTemplate(position, up), page, position, &templateUsed))
         m_platform.messages.showOk(copyMessage(QStringLiteral("Errore nella copia singoli HTML "), e, templateUsed, page));
+    giveToImages();
 
     Pos_Cartella = position;
     if (fillsFolder(Pos_Cartella)) {

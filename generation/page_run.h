@@ -20,6 +20,8 @@ namespace gal {
 // One run of the page writer: the page with its table of cells, and beside it the album
 // folders with the copies, the picture pages and the menus. The routines of the run work
 // on its own state below, which starts afresh with every run.
+class ImageMaker;
+
 class PageRun {
 public:
     PageRun(FormControls &form, SharedState &state, Platform &platform, ResourceSet &resources,
@@ -29,6 +31,9 @@ public:
     void Crea_Pagina();
     // The program began to end while the run was working; the run stopped there.
     bool stopped() const { return m_stopped; }
+    // The web images of the copies, made while the run goes on; the run ends when they are
+    // done.
+    void makeImagesWith(ImageMaker *images) { m_images = images; }
 
 private:
     // Checks before anything is written.
@@ -78,6 +83,8 @@ private:
     std::optional<FileId> folderId(const QString &folder);
     ListedFile findListed(const QString &listed, const QString &wanted);
     QString renameListed(const ListedFile &file, const QString &wanted);
+    void giveToImages();
+    void waitForImages();
     void Separa_Percorso();
     void writeCell(const QString &copyInFolder);
     void Apri_Cella();
@@ -137,6 +144,7 @@ private:
     int m_startedCount = 0;    // entries that are not blank, taken so far
 
     PendingCopy m_copy;
+    ImageMaker *m_images = nullptr;
     Started m_started;  // the file whose copy runs
     Started m_placing;  // the file being placed, once its copy is done
     // What the copies, the pages and the closings write to and read from, for mayTakeAhead.

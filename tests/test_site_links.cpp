@@ -137,7 +137,9 @@ TEST_P(SiteLinks, EveryReferenceFindsItsFileAndEveryAlbumFileIsReached)
         ++albumFiles;
         EXPECT_TRUE(walk.targets.contains(file)) << file.toStdString() << " is reached by no reference";
     }
-    EXPECT_EQ(albumFiles, 2 * site.files.size() + 6 * folders);
+    // These files are no pictures: besides its copies and pages, each folder has its five
+    // images, its menu and the list of its web images, which is empty.
+    EXPECT_EQ(albumFiles, 2 * site.files.size() + 7 * folders);
     for (const char *name : {"pulsante.jpg", "sfondo_1.gif", "foto-1a.jpg", "music-1a.jpg"}) {
         if (QByteArray(name) == "sfondo_1.gif" && site.check1)
             continue;

@@ -1,0 +1,260 @@
+#include "image_maker.h"
+
+#include "album_naming.h"
+#include "listed_files.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace gal {
+
+namespace {
+
+// The share of the memory that the pixels decoded at the same time may take.
+qint64 memoryBudget()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const qint64 physical = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : qint64(4) << 30;
+    return std::clamp(physical / 4, qint64(256) << 20, qint64(2) << 30);
+}
+
+QByteArray sizeList(const webimages::Size &s)
+{
+    return QByteArray::number(s.width) + ", " + QByteArray::number(s.height);
+}
+
+}  // namespace
+
+ImageMaker::ImageMaker(const ListedFiles &listed, bool upper, const QString &cacheFolder, int threads)
+    : m_listed(listed), m_upper(upper), m_cache(cacheFolder), m_memoryBudget(memoryBudget())
+{
+    m_threads = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    m_maxQueued = size_t(4 * m_threads);
+}
+
+ImageMaker::~ImageMaker()
+{
+    const bool complete = waitUntilDone(0);
+    cancel();
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+    }
+    m_jobReady.notify_all();
+    for (std::thread &t : m_workers)
+        t.join();
+    if (complete && m_stored)
+        m_cache.prune(ImageCache::defaultLimit);
+}
+
+bool ImageMaker::tryAdd(Job job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cancel || m_queue.size() >= m_maxQueued)
+            return false;
+        ++m_folders[job.folder].pending;
+        m_queue.push_back(std::move(job));
+        // The workers start with the first job: a build of files that are no pictures,
+        // or of none, costs no threads at all.
+        if (m_workers.empty()) {
+            m_workers.reserve(size_t(m_threads));
+            for (int i = 0; i < m_threads; ++i)
+                m_workers.emplace_back([this] { work(); });
+        }
+    }
+    m_added.fetch_add(1, std::memory_order_relaxed);
+    m_jobReady.notify_one();
+    return true;
+}
+
+void ImageMaker::waitForRoom(int ms)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_cancel || m_queue.size() < m_maxQueued; });
+}
+
+void ImageMaker::folderClosed(int folder, const QString &albumPath)
+{
+    Folder done;
+    {
+        std::lock_guard lock(m_mutex);
+        Folder &f = m_folders[folder];
+        f.closed = true;
+        f.albumPath = albumPath;
+        if (f.pending > 0 || m_cancel)
+            return;
+        done = std::move(f);
+        m_folders.erase(folder);
+        ++m_writingLists;
+    }
+    writeList(done);
+    {
+        std::lock_guard lock(m_mutex);
+        --m_writingLists;
+    }
+    m_changed.notify_all();
+}
+
+bool ImageMaker::waitUntilDone(int ms)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] {
+        if (!m_queue.empty() || m_running > 0 || m_writingLists > 0)
+            return false;
+        for (const auto &[number, folder] : m_folders)
+            if (folder.closed)
+                return false;
+        return true;
+    });
+}
+
+void ImageMaker::cancel()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancel = true;
+        m_queue.clear();
+        m_folders.clear();
+    }
+    m_jobReady.notify_all();
+    m_changed.notify_all();
+    m_memoryFreed.notify_all();
+}
+
+void ImageMaker::work()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_jobReady.wait(lock, [this] { return m_ending || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+            ++m_running;
+        }
+        m_changed.notify_all();  // room in the queue
+        Result result;
+        const bool made = !m_cancel && make(job, result);
+        finishJob(job, made ? &result : nullptr);
+    }
+}
+
+bool ImageMaker::make(const Job &job, Result &result)
+{
+    const QByteArray key = m_cache.keyOf(job.source);
+    if (fromCache(job, key, result))
+        return true;
+    const webimages::Header header = webimages::inspect(job.copy);
+    if (!header.readable())
+        return false;
+    reserve(header.memory);
+    const webimages::Made made = webimages::make(job.copy, header, m_cancel);
+    release(header.memory);
+    if (made.outcome != webimages::Made::Done || m_cancel)
+        return false;
+    const QString stem = job.albumPath + u'/';
+    if (!place(stem + naming::previewImage(job.position, m_upper), made.preview))
+        return false;
+    if (!made.screen.isEmpty() && !place(stem + naming::screenImage(job.position, m_upper), made.screen))
+        return false;
+    result = {made.previewSize, made.screen.isEmpty() ? webimages::Size() : made.screenSize, made.original};
+    m_cache.store(key, made);
+    m_stored = true;
+    return true;
+}
+
+bool ImageMaker::fromCache(const Job &job, const QByteArray &key, Result &result)
+{
+    ImageCache::Entry entry;
+    if (!m_cache.lookup(key, entry))
+        return false;
+    const QString stem = job.albumPath + u'/';
+    const QString preview = stem + naming::previewImage(job.position, m_upper);
+    const QString screen = stem + naming::screenImage(job.position, m_upper);
+    if (m_listed.holds(preview) || !copyWhole(entry.previewFile, preview))
+        return false;
+    if (!entry.screenFile.isEmpty() && (m_listed.holds(screen) || !copyWhole(entry.screenFile, screen)))
+        return false;
+    result = {entry.preview, entry.screen, entry.original};
+    return true;
+}
+
+bool ImageMaker::place(const QString &path, const QByteArray &data)
+{
+    return !m_listed.holds(path) && writeWhole(path, data);
+}
+
+void ImageMaker::finishJob(const Job &job, const Result *result)
+{
+    Folder done;
+    bool write = false;
+    {
+        std::lock_guard lock(m_mutex);
+        --m_running;
+        if (auto it = m_folders.find(job.folder); it != m_folders.end()) {
+            Folder &f = it->second;
+            if (result)
+                f.results.insert(job.position, *result);
+            if (--f.pending == 0 && f.closed && !m_cancel) {
+                done = std::move(f);
+                m_folders.erase(it);
+                write = true;
+                ++m_writingLists;
+            }
+        }
+    }
+    m_finished.fetch_add(1, std::memory_order_relaxed);
+    if (write) {
+        writeList(done);
+        std::lock_guard lock(m_mutex);
+        --m_writingLists;
+    }
+    m_changed.notify_all();
+}
+
+QByteArray ImageMaker::imagesData(const QMap<int, Result> &results, bool upper)
+{
+    QByteArray out = "IMMAGINI = {\r\n";
+    for (auto it = results.cbegin(); it != results.cend(); ++it) {
+        const int position = it.key();
+        out += "\"" + QByteArray::number(position) + "\": {\"anteprima\": [\""
+            + naming::previewImage(position, upper).toLatin1() + "\", " + sizeList(it->preview) + "]";
+        if (!it->screen.isEmpty())
+            out += ", \"schermo\": [\"" + naming::screenImage(position, upper).toLatin1() + "\", "
+                + sizeList(it->screen) + "]";
+        out += ", \"originale\": [" + sizeList(it->original) + "]}";
+        out += std::next(it) == results.cend() ? "\r\n" : ",\r\n";
+    }
+    out += "};\r\n";
+    return out;
+}
+
+void ImageMaker::writeList(const Folder &folder)
+{
+    place(folder.albumPath + u'/' + naming::imagesData(m_upper), imagesData(folder.results, m_upper));
+}
+
+void ImageMaker::reserve(qint64 bytes)
+{
+    std::unique_lock lock(m_memoryMutex);
+    // One image alone may take more than the budget: it waits until it is alone.
+    m_memoryFreed.wait(lock, [&] {
+        return m_cancel || m_memoryInUse == 0 || m_memoryInUse + bytes <= m_memoryBudget;
+    });
+    m_memoryInUse += bytes;
+}
+
+void ImageMaker::release(qint64 bytes)
+{
+    {
+        std::lock_guard lock(m_memoryMutex);
+        m_memoryInUse -= bytes;
+    }
+    m_memoryFreed.notify_all();
+}
+
+}  // namespace gal
