@@ -142,14 +142,15 @@ bool ImageCache::lookup(const QByteArray &key, Entry &entry) const
         if (!ok || v[i] < 0)
             return false;
     }
-    entry.preview = {v[0], v[1]};
-    entry.screen = {v[2], v[3]};
-    entry.original = {v[4], v[5]};
-    entry.previewFile = path(key, "-a.jpg");
-    entry.screenFile = entry.screen.isEmpty() ? QString() : path(key, "-s.jpg");
-    if (entry.preview.isEmpty() || !QFile::exists(entry.previewFile)
-        || (!entry.screenFile.isEmpty() && !QFile::exists(entry.screenFile)))
+    webimages::Sizes &sizes = entry.sizes;
+    sizes = {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}};
+    if (sizes.preview.isEmpty() || sizes.original.isEmpty())
         return false;
+    entry.previewFile = sizes.previewIsCopy() ? QString() : path(key, "-a.jpg");
+    entry.screenFile = sizes.screen.isEmpty() || sizes.screenIsPreview() ? QString() : path(key, "-s.jpg");
+    for (const QString &file : {entry.previewFile, entry.screenFile})
+        if (!file.isEmpty() && !QFile::exists(file))
+            return false;
     ::utimensat(AT_FDCWD, native(meta).constData(), nullptr, 0);
     return true;
 }
@@ -158,14 +159,16 @@ void ImageCache::store(const QByteArray &key, const webimages::Made &made) const
 {
     if (key.isEmpty() || made.outcome != webimages::Made::Done || !QDir().mkpath(m_folder))
         return;
-    if (!writeWhole(path(key, "-a.jpg"), made.preview))
+    if (!made.preview.isEmpty() && !writeWhole(path(key, "-a.jpg"), made.preview))
         return;
     if (!made.screen.isEmpty() && !writeWhole(path(key, "-s.jpg"), made.screen))
         return;
-    const QByteArray meta = QByteArray::number(made.previewSize.width) + ' ' + QByteArray::number(made.previewSize.height)
-        + ' ' + QByteArray::number(made.screen.isEmpty() ? 0 : made.screenSize.width) + ' '
-        + QByteArray::number(made.screen.isEmpty() ? 0 : made.screenSize.height) + ' '
-        + QByteArray::number(made.original.width) + ' ' + QByteArray::number(made.original.height) + '\n';
+    const webimages::Sizes &s = made.sizes;
+    QByteArray meta;
+    for (const webimages::Size &size : {s.preview, s.screen, s.original})
+        meta += QByteArray::number(size.width) + ' ' + QByteArray::number(size.height) + ' ';
+    meta.chop(1);
+    meta += '\n';
     writeWhole(path(key, ".txt"), meta);
 }
 

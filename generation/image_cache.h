@@ -20,11 +20,9 @@ public:
     explicit ImageCache(QString folder) : m_folder(std::move(folder)) {}
 
     struct Entry {
-        webimages::Size preview;
-        webimages::Size screen;  // empty: the file needs no screen image
-        webimages::Size original;
-        QString previewFile;
-        QString screenFile;
+        webimages::Sizes sizes;
+        QString previewFile;  // empty where the copy is the preview
+        QString screenFile;   // empty where there is no screen image, or the preview serves
     };
 
     // The key of a file as it is now; empty when it cannot be read.

@@ -1,7 +1,9 @@
 #include "image_maker.h"
 
 #include "album_naming.h"
+#include "html_escape.h"
 #include "listed_files.h"
+#include "text_rules.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -156,12 +158,11 @@ bool ImageMaker::make(const Job &job, Result &result)
     release(header.memory);
     if (made.outcome != webimages::Made::Done || m_cancel)
         return false;
-    const QString stem = job.albumPath + u'/';
-    if (!place(stem + naming::previewImage(job.position, m_upper), made.preview))
+    result = named(job, made.sizes);
+    if (!made.preview.isEmpty() && !place(result.preview, made.preview))
         return false;
-    if (!made.screen.isEmpty() && !place(stem + naming::screenImage(job.position, m_upper), made.screen))
+    if (!made.screen.isEmpty() && !place(result.screen, made.screen))
         return false;
-    result = {made.previewSize, made.screen.isEmpty() ? webimages::Size() : made.screenSize, made.original};
     m_cache.store(key, made);
     m_stored = true;
     return true;
@@ -172,15 +173,22 @@ bool ImageMaker::fromCache(const Job &job, const QByteArray &key, Result &result
     ImageCache::Entry entry;
     if (!m_cache.lookup(key, entry))
         return false;
-    const QString stem = job.albumPath + u'/';
-    const QString preview = stem + naming::previewImage(job.position, m_upper);
-    const QString screen = stem + naming::screenImage(job.position, m_upper);
-    if (m_listed.holds(preview) || !copyWhole(entry.previewFile, preview))
-        return false;
-    if (!entry.screenFile.isEmpty() && (m_listed.holds(screen) || !copyWhole(entry.screenFile, screen)))
-        return false;
-    result = {entry.preview, entry.screen, entry.original};
-    return true;
+    result = named(job, entry.sizes);
+    const auto copied = [this](const QString &from, const QString &to) {
+        return from.isEmpty() || (!m_listed.holds(to) && copyWhole(from, to));
+    };
+    return copied(entry.previewFile, result.preview) && copied(entry.screenFile, result.screen);
+}
+
+ImageMaker::Result ImageMaker::named(const Job &job, const webimages::Sizes &sizes) const
+{
+    Result r;
+    r.sizes = sizes;
+    const QString folder = job.albumPath + u'/';
+    r.preview = sizes.previewIsCopy() ? job.copy : folder + naming::previewImage(job.position, m_upper);
+    if (!sizes.screen.isEmpty())
+        r.screen = sizes.screenIsPreview() ? r.preview : folder + naming::screenImage(job.position, m_upper);
+    return r;
 }
 
 bool ImageMaker::place(const QString &path, const QByteArray &data)
@@ -216,17 +224,18 @@ void ImageMaker::finishJob(const Job &job, const Result *result)
     m_changed.notify_all();
 }
 
-QByteArray ImageMaker::imagesData(const QMap<int, Result> &results, bool upper)
+QByteArray ImageMaker::imagesData(const QMap<int, Result> &results)
 {
-    QByteArray out = "IMMAGINI = {\r\n";
+    // The names are those the build gave the files, in the folder of the list.
+    const auto name = [](const QString &path) { return linkTarget(fileNamePart(path)); };
+    QByteArray out = "var IMMAGINI = {\r\n";
     for (auto it = results.cbegin(); it != results.cend(); ++it) {
-        const int position = it.key();
-        out += "\"" + QByteArray::number(position) + "\": {\"anteprima\": [\""
-            + naming::previewImage(position, upper).toLatin1() + "\", " + sizeList(it->preview) + "]";
+        const webimages::Sizes &s = it->sizes;
+        out += "\"" + QByteArray::number(it.key()) + "\": {\"anteprima\": [\"" + name(it->preview) + "\", "
+            + sizeList(s.preview) + "]";
         if (!it->screen.isEmpty())
-            out += ", \"schermo\": [\"" + naming::screenImage(position, upper).toLatin1() + "\", "
-                + sizeList(it->screen) + "]";
-        out += ", \"originale\": [" + sizeList(it->original) + "]}";
+            out += ", \"schermo\": [\"" + name(it->screen) + "\", " + sizeList(s.screen) + "]";
+        out += ", \"originale\": [" + sizeList(s.original) + "]}";
         out += std::next(it) == results.cend() ? "\r\n" : ",\r\n";
     }
     out += "};\r\n";
@@ -235,7 +244,7 @@ QByteArray ImageMaker::imagesData(const QMap<int, Result> &results, bool upper)
 
 void ImageMaker::writeList(const Folder &folder)
 {
-    place(folder.albumPath + u'/' + naming::imagesData(m_upper), imagesData(folder.results, m_upper));
+    place(folder.albumPath + u'/' + naming::imagesData(m_upper), imagesData(folder.results));
 }
 
 void ImageMaker::reserve(qint64 bytes)

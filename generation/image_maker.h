@@ -58,14 +58,15 @@ public:
     int added() const { return m_added.load(std::memory_order_relaxed); }
     int finished() const { return m_finished.load(std::memory_order_relaxed); }
 
-    // The list of one folder: for each position made, its preview and screen image
-    // (the screen image absent where the copy serves) with their sizes.
+    // A file's web images, by their names in the album folder (the copy's own name where
+    // the copy serves as the preview), with their sizes.
     struct Result {
-        webimages::Size preview;
-        webimages::Size screen;
-        webimages::Size original;
+        webimages::Sizes sizes;
+        QString preview;
+        QString screen;  // empty: the copy serves
     };
-    static QByteArray imagesData(const QMap<int, Result> &results, bool upper);
+    // The list of one folder, by position, as the menu and the picture pages read it.
+    static QByteArray imagesData(const QMap<int, Result> &results);
 
 private:
     struct Folder {
@@ -77,6 +78,7 @@ private:
     void work();
     bool make(const Job &job, Result &result);
     bool fromCache(const Job &job, const QByteArray &key, Result &result);
+    Result named(const Job &job, const webimages::Sizes &sizes) const;
     bool place(const QString &path, const QByteArray &data);
     void finishJob(const Job &job, const Result *result);
     void writeList(const Folder &folder);

@@ -322,6 +322,15 @@ Header inspect(const QString &path)
     return h;
 }
 
+namespace {
+Made failed(Made &made, const std::atomic<bool> &cancel)
+{
+    made = Made();
+    made.outcome = cancel ? Made::Cancelled : Made::Unreadable;
+    return made;
+}
+}  // namespace
+
 Made make(const QString &path, const Header &header, const std::atomic<bool> &cancel)
 {
     start();
@@ -344,24 +353,25 @@ Made make(const QString &path, const Header &header, const std::atomic<bool> &ca
         image = uprightSrgb(std::move(image));
     if (image)
         image = inMemory(std::move(image), cancel);
-    if (!image) {
-        made.outcome = cancel ? Made::Cancelled : Made::Unreadable;
-        return made;
-    }
-    made.original = header.upright;
-    if (header.needsScreenImage) {
-        made.screen = jpeg(image.get(), screenQuality, cancel);
-        made.screenSize = {image.get()->Xsize, image.get()->Ysize};
-    }
-    Ref preview = resizedToFit(std::move(image), previewSide);
-    if (preview) {
+    if (!image)
+        return failed(made, cancel);
+    Sizes &sizes = made.sizes;
+    sizes.original = header.upright;
+    if (header.needsScreenImage)
+        sizes.screen = {image.get()->Xsize, image.get()->Ysize};
+    Ref preview = resizedToFit(Ref(static_cast<VipsImage *>(g_object_ref(image.get()))), previewSide);
+    if (!preview)
+        return failed(made, cancel);
+    sizes.preview = {preview.get()->Xsize, preview.get()->Ysize};
+    if (!sizes.previewIsCopy()) {
         made.preview = jpeg(preview.get(), previewQuality, cancel);
-        made.previewSize = {preview.get()->Xsize, preview.get()->Ysize};
+        if (made.preview.isEmpty())
+            return failed(made, cancel);
     }
-    if (made.preview.isEmpty() || (header.needsScreenImage && made.screen.isEmpty())) {
-        made = Made();
-        made.outcome = cancel ? Made::Cancelled : Made::Unreadable;
-        return made;
+    if (header.needsScreenImage && !sizes.screenIsPreview()) {
+        made.screen = jpeg(image.get(), screenQuality, cancel);
+        if (made.screen.isEmpty())
+            return failed(made, cancel);
     }
     made.outcome = Made::Done;
     return made;

@@ -39,14 +39,23 @@ struct Header {
     bool readable() const { return loader != Loader::None && !tooLarge; }
 };
 
+// The sizes of a file's web images, which also tell which files they are: a picture that
+// the browser shows as it is and that is no larger than a preview is its own preview; a
+// screen image no larger than the preview is the preview.
+struct Sizes {
+    Size preview;
+    Size screen;    // empty when the copy serves as the screen image
+    Size original;  // upright
+    bool previewIsCopy() const { return screen.isEmpty() && preview == original; }
+    bool screenIsPreview() const { return !screen.isEmpty() && screen == preview; }
+};
+
 struct Made {
     enum Outcome { Done, Unreadable, TooLarge, Cancelled };
     Outcome outcome = Unreadable;
-    QByteArray preview;  // JPEG
-    Size previewSize;
-    QByteArray screen;   // JPEG; empty when the copy serves as the screen image
-    Size screenSize;
-    Size original;       // upright
+    Sizes sizes;
+    QByteArray preview;  // JPEG; empty when the copy is the preview
+    QByteArray screen;   // JPEG; empty when there is none or the preview serves
 };
 
 // Starts libvips once for the process: one thread per image (the images are many, so the
