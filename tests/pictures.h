@@ -15,8 +15,14 @@ struct Picture {
     bool cmyk = false;    // a JPEG in CMYK, without a profile
     bool sixteenBits = false;
 };
-// The format follows the file's extension: jpg, png, tif, webp, heic, gif, bmp.
-void writePicture(const QString &path, const Picture &picture = {});
+// The format follows the file's extension: jpg, png, tif, webp, heic, gif, bmp. False
+// (with libvips' reason on stderr) when it cannot be written.
+bool writePicture(const QString &path, const Picture &picture = {});
+
+// A picture with the detail of a photograph, made of noise at several scales, soft light
+// from above and shapes with sharp edges: a 4000 x 3000 JPEG of it is about 2.8 MB, as a
+// camera's is. The seed makes each one different.
+bool writePhoto(const QString &path, int width, int height, int seed);
 
 // A PNG whose header claims width x height pixels, followed by the compressed data of a
 // few empty rows: a few hundred bytes that would decode to gigabytes.

@@ -71,7 +71,7 @@ TEST(WebImages, EachKindOfPictureGetsTheImagesItNeeds)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.file);
         const QString path = dir.path() + u'/' + row.file;
-        writePicture(path, row.picture);
+        ASSERT_TRUE(writePicture(path, row.picture));
         const webimages::Header header = webimages::inspect(path);
         ASSERT_TRUE(header.readable());
         EXPECT_EQ(header.upright, row.original);
@@ -93,7 +93,7 @@ TEST(WebImages, EachKindOfPictureGetsTheImagesItNeeds)
     }
 
     // Transparent parts come out white, not black.
-    writePicture(dir.path() + "/alpha.png", {400, 300, 1, true});
+    ASSERT_TRUE(writePicture(dir.path() + "/alpha.png", {400, 300, 1, true}));
     const std::atomic<bool> cancel = false;
     const Made alpha = webimages::make(dir.path() + "/alpha.png", webimages::inspect(dir.path() + "/alpha.png"), cancel);
     const Decoded left = decodeJpeg(alpha.preview, 20, 135);
@@ -104,7 +104,7 @@ TEST(WebImages, WhatIsNoReadablePictureGetsNone)
 {
     QTemporaryDir dir;
     const QString d = dir.path() + u'/';
-    writePicture(d + "good.jpg", {640, 480});
+    ASSERT_TRUE(writePicture(d + "good.jpg", {640, 480}));
     const QByteArray good = readFile(d + "good.jpg");
     writeFile(d + "truncated.jpg", good.left(good.size() / 3));
     writeFile(d + "corrupt.jpg", good.left(20) + QByteArray(4000, '\x5A'));
@@ -226,7 +226,7 @@ struct MakerSite {
         else if (name.endsWith(".wav"))
             writeFile(source, "RIFF....WAVE");
         else
-            writePicture(source, picture);
+            EXPECT_TRUE(writePicture(source, picture));
         sources.append(source);
         const QString copy = album + QStringLiteral("/img_%1.%2").arg(position, 3, 10, QChar(u'0')).arg(name.right(3));
         QFile::remove(copy);
