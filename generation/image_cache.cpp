@@ -1,5 +1,7 @@
 #include "image_cache.h"
 
+#include "native_path.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -21,7 +23,7 @@ namespace {
 // Changes whenever the images made would differ, so that an older entry is not taken.
 constexpr char cacheVersion[] = "web images 1";
 
-QByteArray native(const QString &path) { return QFile::encodeName(path); }
+QByteArray native(const QString &path) { return nativePath(path); }
 
 bool writeAll(int fd, const char *data, qsizetype size)
 {
@@ -102,7 +104,7 @@ bool copyWhole(const QString &source, const QString &path)
 
 QString ImageCache::folderFor(const QString &homeFolder)
 {
-    const QString xdg = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
+    const QString xdg = pathFromNative(qgetenv("XDG_CACHE_HOME"));
     // A relative $XDG_CACHE_HOME is to be ignored.
     const QString base = xdg.startsWith(u'/') ? xdg : homeFolder + QStringLiteral("/.cache");
     return base + QStringLiteral("/galventorium/immagini");

@@ -79,23 +79,28 @@ void ImageMaker::waitForRoom(int ms)
 
 void ImageMaker::folderClosed(int folder, const QString &albumPath)
 {
-    Folder done;
-    {
-        std::lock_guard lock(m_mutex);
-        Folder &f = m_folders[folder];
-        f.closed = true;
-        f.albumPath = albumPath;
-        if (f.pending > 0 || m_cancel)
-            return;
-        done = std::move(f);
-        m_folders.erase(folder);
-        ++m_writingLists;
-    }
-    writeList(done);
-    {
-        std::lock_guard lock(m_mutex);
-        --m_writingLists;
-    }
+    std::unique_lock lock(m_mutex);
+    Folder &f = m_folders[folder];
+    f.closed = true;
+    f.albumPath = albumPath;
+    if (f.pending == 0)
+        writeList(lock, folder);
+}
+
+// Called with the lock held, for a closed folder whose files are all done; the list is
+// written without the lock.
+void ImageMaker::writeList(std::unique_lock<std::mutex> &lock, int folder)
+{
+    const auto it = m_folders.find(folder);
+    if (it == m_folders.end())
+        return;
+    const Folder done = std::move(it->second);
+    m_folders.erase(it);
+    ++m_writingLists;
+    lock.unlock();
+    place(done.albumPath + u'/' + naming::imagesData(m_upper), imagesData(done.results));
+    lock.lock();
+    --m_writingLists;
     m_changed.notify_all();
 }
 
@@ -115,10 +120,19 @@ bool ImageMaker::waitUntilDone(int ms)
 void ImageMaker::cancel()
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_cancel = true;
+        for (const Job &job : m_queue)
+            --m_folders[job.folder].pending;
         m_queue.clear();
-        m_folders.clear();
+        // The folders closed already keep a list of what is done, so that their pages
+        // find every file they name.
+        QList<int> done;
+        for (const auto &[number, folder] : m_folders)
+            if (folder.closed && folder.pending == 0)
+                done.append(number);
+        for (const int folder : done)
+            writeList(lock, folder);
     }
     m_jobReady.notify_all();
     m_changed.notify_all();
@@ -148,21 +162,26 @@ void ImageMaker::work()
 bool ImageMaker::make(const Job &job, Result &result)
 {
     const QByteArray key = m_cache.keyOf(job.source);
-    if (fromCache(job, key, result))
+    if (fromCache(job, key, result)) {
+        m_picturesFound.fetch_add(1, std::memory_order_relaxed);
         return true;
+    }
     const webimages::Header header = webimages::inspect(job.copy);
     if (!header.readable())
         return false;
+    // A picture whose images cannot be made after all is no longer counted among them.
+    m_picturesFound.fetch_add(1, std::memory_order_relaxed);
     reserve(header.memory);
     const webimages::Made made = webimages::make(job.copy, header, m_cancel);
     release(header.memory);
-    if (made.outcome != webimages::Made::Done || m_cancel)
-        return false;
     result = named(job, made.sizes);
-    if (!made.preview.isEmpty() && !place(result.preview, made.preview))
+    const bool placed = made.outcome == webimages::Made::Done && !m_cancel
+        && (made.preview.isEmpty() || place(result.preview, made.preview))
+        && (made.screen.isEmpty() || place(result.screen, made.screen));
+    if (!placed) {
+        m_picturesFound.fetch_sub(1, std::memory_order_relaxed);
         return false;
-    if (!made.screen.isEmpty() && !place(result.screen, made.screen))
-        return false;
+    }
     m_cache.store(key, made);
     m_stored = true;
     return true;
@@ -198,28 +217,19 @@ bool ImageMaker::place(const QString &path, const QByteArray &data)
 
 void ImageMaker::finishJob(const Job &job, const Result *result)
 {
-    Folder done;
-    bool write = false;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         --m_running;
+        m_finished.fetch_add(1, std::memory_order_relaxed);
         if (auto it = m_folders.find(job.folder); it != m_folders.end()) {
             Folder &f = it->second;
-            if (result)
+            if (result) {
                 f.results.insert(job.position, *result);
-            if (--f.pending == 0 && f.closed && !m_cancel) {
-                done = std::move(f);
-                m_folders.erase(it);
-                write = true;
-                ++m_writingLists;
+                m_picturesMade.fetch_add(1, std::memory_order_relaxed);
             }
+            if (--f.pending == 0 && f.closed)
+                writeList(lock, job.folder);
         }
-    }
-    m_finished.fetch_add(1, std::memory_order_relaxed);
-    if (write) {
-        writeList(done);
-        std::lock_guard lock(m_mutex);
-        --m_writingLists;
     }
     m_changed.notify_all();
 }
@@ -240,11 +250,6 @@ QByteArray ImageMaker::imagesData(const QMap<int, Result> &results)
     }
     out += "};\r\n";
     return out;
-}
-
-void ImageMaker::writeList(const Folder &folder)
-{
-    place(folder.albumPath + u'/' + naming::imagesData(m_upper), imagesData(folder.results));
 }
 
 void ImageMaker::reserve(qint64 bytes)

@@ -51,12 +51,17 @@ public:
     void folderClosed(int folder, const QString &albumPath);
     // True once every job added is done and the lists of the closed folders are written.
     bool waitUntilDone(int ms);
-    // Stops soon: no further job is started, the images being decoded are given up.
+    // Stops soon: no further job is started, the images being decoded are given up; the
+    // folders closed get the list of what was done.
     void cancel();
 
-    // For progress displays, from any thread.
+    // For progress displays, from any thread: the jobs added and finished, and of these
+    // the pictures found (the files a loader reads, known once a worker looked at them)
+    // and those whose images are made.
     int added() const { return m_added.load(std::memory_order_relaxed); }
     int finished() const { return m_finished.load(std::memory_order_relaxed); }
+    int picturesFound() const { return m_picturesFound.load(std::memory_order_relaxed); }
+    int picturesMade() const { return m_picturesMade.load(std::memory_order_relaxed); }
 
     // A file's web images, by their names in the album folder (the copy's own name where
     // the copy serves as the preview), with their sizes.
@@ -81,7 +86,7 @@ private:
     Result named(const Job &job, const webimages::Sizes &sizes) const;
     bool place(const QString &path, const QByteArray &data);
     void finishJob(const Job &job, const Result *result);
-    void writeList(const Folder &folder);
+    void writeList(std::unique_lock<std::mutex> &lock, int folder);
     void reserve(qint64 bytes);
     void release(qint64 bytes);
 
@@ -92,6 +97,8 @@ private:
     std::atomic<bool> m_stored = false;
     std::atomic<int> m_added = 0;
     std::atomic<int> m_finished = 0;
+    std::atomic<int> m_picturesFound = 0;
+    std::atomic<int> m_picturesMade = 0;
 
     std::mutex m_mutex;
     std::condition_variable m_jobReady;  // workers wait for jobs

@@ -3,7 +3,7 @@
 
 #include "web_images.h"
 
-#include <QFile>
+#include "native_path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,8 +52,6 @@ private:
 };
 
 void quiet(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
-
-QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
 
 // The first bytes of a file: enough to pass over at once what is no picture at all.
 QByteArray head(const QByteArray &path)

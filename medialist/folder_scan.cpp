@@ -82,6 +82,7 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     QString folder = Path_Ricerca;
     if (!folder.endsWith(u'/'))
         folder.append(u'/');
+    m_platform.progress.scanFolder(folder);
 
     // One listing serves both passes, so no two enumerations are ever open at once.
     QList<DirEntry> entries;
@@ -98,6 +99,7 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
             if (entry.kind != DirEntry::File || !fileMatches(entry.name))
                 continue;
             m_form.listAppend(folder + entry.name);
+            m_platform.progress.scanListed();
             if (!keepGoing())
                 return;
         }
@@ -115,6 +117,7 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     for (const QString &subfolder : std::as_const(subfolders)) {
         if (currentFilter().trimmed.isEmpty()) {
             m_form.listAppend(u'<' + trimBlanks(subfolder) + u'>');
+            m_platform.progress.scanListed();
             if (!keepGoing())
                 return;
         }

@@ -77,6 +77,10 @@ TEST_P(Fallbacks, FilesWithoutImagesPassQuietly)
     const QStringList made = {c("img_001_anteprima.jpg"), c("img_005_anteprima.jpg"), c("img_005_schermo.jpg")};
     EXPECT_EQ(webImagesIn(album), made);
     EXPECT_EQ(madeWhenOffered, made);
+    // The window was told of the two pictures' images, all done before the question.
+    const QStringList previews = s.f.fakes.progress.reports.filter("buildPreviews");
+    ASSERT_FALSE(previews.isEmpty());
+    EXPECT_EQ(previews.last(), "buildPreviews 2 2");
     const QJsonObject list = imagesList(album + c("immagini.js"));
     EXPECT_EQ(list.keys(), (QStringList{"1", "5"}));
     EXPECT_EQ(list.value("5").toObject().value("schermo").toVariant(), (QVariantList{c("img_005_schermo.jpg"), 640, 480}));

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -312,7 +313,13 @@ TEST(ImageMaker, CancelledItStopsAndLeavesNoHalfWrittenImage)
         EXPECT_TRUE(maker.waitUntilDone(10000));
         EXPECT_LT(maker.finished(), jobs.size()) << "the rest was given up";
     }
-    EXPECT_FALSE(QFile::exists(s.album + "/immagini.js")) << "no list of a folder left unfinished";
+    // The closed folder lists what was done, and only that.
+    const QJsonObject list = imagesList(s.album);
+    EXPECT_LT(list.size(), jobs.size());
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        const QString preview = it.value().toObject().value("anteprima").toArray().at(0).toString();
+        expectWebJpeg(readFile(s.album + u'/' + preview), {360, 240}, "a preview listed");
+    }
     for (QDirIterator it(s.dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
         const QString file = it.next();
         EXPECT_FALSE(file.contains(".part-")) << file.toStdString();
