@@ -140,7 +140,7 @@ bool makeTrees(const QByteArray &root)
         "a.jpg", "A.jpg", "a.JPG", "A.JPG", "b.jpg", "B.JPG", ".nascosto.jpg", "senza punto", "a.b.jpg",
         "Mare. jpg", "m.jpg  ", " spazio.jpg", "100%.jpg", "a#b.jpg", "c?d.jpg", "e&f.jpg", "<g>.jpg", "\"h\".jpg",
         "riga\nnuova.jpg", "tab\there.jpg", "back\\slash.jpg", "Caff\xc3\xa8.jpg", "Caffe\xcc\x80.jpg",
-        "\xff\xfe.jpg", "lone\xc3.jpg", "\xed\xa0\x80.jpg", "\xf0\x9f\x98\x80.jpg", "\xef\xbc\xa1.jpg",
+        "\xff\xfe.jpg", "lone\xc3.jpg", "\xef\xbb\xbf" "bom.jpg", "\xed\xa0\x80.jpg", "\xf0\x9f\x98\x80.jpg", "\xef\xbc\xa1.jpg",
         QByteArray(240, 'x') + ".jpg", "Sotto/dentro.jpg", ".nascosta/x.jpg", "con spazio /y.jpg",
         "non utf8 \xff/z\xfe.jpg"};
     for (const QByteArray &f : files)

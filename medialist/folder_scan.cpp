@@ -49,13 +49,13 @@ const ListCommands::Filter &ListCommands::currentFilter()
     return m_filter;
 }
 
-bool ListCommands::fileMatches(const QString &name)
+bool ListCommands::fileMatches(QStringView name)
 {
     // The type is everything after the first ".": Foto.2005.jpg is of type 2005.JPG.
     const qsizetype dot = name.indexOf(u'.');
     if (dot < 0)
         return false;
-    const QStringView type = trimBlanks(QStringView(name).sliced(dot + 1));
+    const QStringView type = trimBlanks(name.sliced(dot + 1));
     const Filter &filter = currentFilter();
     if (filter.trimmed == u"*")
         return std::any_of(knownMediaTypes.begin(), knownMediaTypes.end(),
@@ -84,8 +84,8 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
         folder.append(u'/');
 
     // One listing serves both passes, so no two enumerations are ever open at once.
-    QList<DirEntry> entries;
-    if (const FsError e = m_platform.fs.enumerate(folder, entries)) {
+    FolderListing listing;
+    if (const FsError e = m_platform.fs.enumerate(folder, listing)) {
         if (Livello == 0) {
             m_startFailure = e;
             m_startFolder = folder;
@@ -94,10 +94,11 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     }
 
     if (!currentFilter().trimmed.isEmpty()) {
-        for (const DirEntry &entry : std::as_const(entries)) {
-            if (entry.kind != DirEntry::File || !fileMatches(entry.name))
+        for (qsizetype i = 0; i < listing.fileCount(); ++i) {
+            const QStringView name = listing.file(i);
+            if (!fileMatches(name))
                 continue;
-            m_form.listAppend(folder + entry.name);
+            m_form.listAppend(folder, name);
             if (!keepGoing())
                 return;
         }
@@ -105,10 +106,10 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
 
     // Every subfolder is known before the first is entered.
     QStringList subfolders;
-    for (const DirEntry &entry : std::as_const(entries))
-        if (entry.kind == DirEntry::Folder)
-            subfolders.append(folder + entry.name);
-    entries = {};
+    subfolders.reserve(listing.folderCount());
+    for (qsizetype i = 0; i < listing.folderCount(); ++i)
+        subfolders.append(QString(folder).append(listing.folder(i)));
+    listing = {};
     if (subfolders.isEmpty())
         return;
 

@@ -33,7 +33,7 @@ private:
         QString upper;
     };
     const Filter &currentFilter();
-    bool fileMatches(const QString &name);
+    bool fileMatches(QStringView name);
     // Lets the window handle its events; false (and the scan stops) once the program ends.
     bool keepGoing();
 

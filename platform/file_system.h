@@ -10,13 +10,35 @@
 
 namespace gal {
 
-// One entry of a folder enumeration. Hidden names (a leading ".") and anything that is
-// neither a regular file nor a folder never appear; a symbolic link to a folder is not
-// reported as a folder (so scans cannot loop), a link to a regular file is a file.
-struct DirEntry {
+// The visible entries of one folder: its files and its folders, each kind in name order,
+// letter case aside, as the desktop's folders list them. Hidden names (a leading ".") and
+// anything that is neither a regular file nor a folder never appear; a symbolic link to
+// a folder is not reported as a folder (so scans cannot loop), a link to a regular file
+// is a file. The names are views into the listing and last as long as it does.
+class FolderListing {
+public:
     enum Kind { File, Folder };
-    QString name;
-    Kind kind = File;
+
+    qsizetype fileCount() const { return m_files.size(); }
+    qsizetype folderCount() const { return m_folders.size(); }
+    QStringView file(qsizetype i) const { return name(m_files.at(i)); }
+    QStringView folder(qsizetype i) const { return name(m_folders.at(i)); }
+
+    void clear();
+    // For the file systems that fill it: adds a name, then puts each kind in order.
+    void add(QStringView name, Kind kind);
+    void sortByName();
+
+private:
+    struct Span {
+        qsizetype offset;
+        qsizetype length;
+    };
+    QStringView name(Span s) const { return QStringView(m_names).sliced(s.offset, s.length); }
+
+    QString m_names;  // every name, one after the other
+    QList<Span> m_files;
+    QList<Span> m_folders;
 };
 
 // Reads a text file line by line. A line ends at CR or CR LF; a lone LF stays in the
@@ -58,8 +80,8 @@ public:
     virtual QString programFolder() const = 0;
     virtual QString homeFolder() const = 0;
 
-    // Every visible entry of a folder, by name in alphabetical order (letter case aside).
-    virtual FsError enumerate(const QString &folder, QList<DirEntry> &entries) = 0;
+    // The visible entries of a folder.
+    virtual FsError enumerate(const QString &folder, FolderListing &listing) = 0;
 
     virtual std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) = 0;
     // Creates or empties the file.
@@ -83,7 +105,7 @@ class RealFileSystem : public FileSystem {
 public:
     QString programFolder() const override;
     QString homeFolder() const override;
-    FsError enumerate(const QString &folder, QList<DirEntry> &entries) override;
+    FsError enumerate(const QString &folder, FolderListing &listing) override;
     std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
     std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) override;
     FsError copyFile(const QString &src, const QString &dst) override;

@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,24 +42,6 @@ FsError createError(int e, const QByteArray &path)
             return {err::PathFileAccess, errorDescription(err::PathFileAccess)};
     }
     return errorFromErrno(e);
-}
-
-// Compares names with the ASCII letters folded to one case; other characters by code.
-int compareLettersAside(const QString &a, const QString &b)
-{
-    const qsizetype n = qMin(a.size(), b.size());
-    const char16_t *p = reinterpret_cast<const char16_t *>(a.constData());
-    const char16_t *q = reinterpret_cast<const char16_t *>(b.constData());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = p[i], y = q[i];
-        if (x >= u'A' && x <= u'Z')
-            x += u'a' - u'A';
-        if (y >= u'A' && y <= u'Z')
-            y += u'a' - u'A';
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 class FdLineReader : public LineReader {
@@ -232,9 +216,9 @@ QString RealFileSystem::homeFolder() const
     return QDir::homePath();
 }
 
-FsError RealFileSystem::enumerate(const QString &folder, QList<DirEntry> &entries)
+FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing)
 {
-    entries.clear();
+    listing.clear();
     QByteArray dirPath = native(folder);
     if (dirPath.isEmpty())
         dirPath = ".";
@@ -243,6 +227,9 @@ FsError RealFileSystem::enumerate(const QString &folder, QList<DirEntry> &entrie
         return errno == ENOENT ? FsError{err::PathNotFound, errorDescription(err::PathNotFound)}
                                : errorFromErrno(errno);
     const int dfd = ::dirfd(dir);
+    // Qt takes file names on Unix as UTF-8; each name is decoded into one reused buffer.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString name;
     for (;;) {
         struct dirent *d = ::readdir(dir);
         if (!d)
@@ -259,22 +246,18 @@ FsError RealFileSystem::enumerate(const QString &folder, QList<DirEntry> &entrie
         // A link counts as what it points to, except that a linked folder is not entered.
         if (type == DT_LNK)
             type = ::fstatat(dfd, d->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-        // Qt takes file names on Unix as UTF-8, and fromUtf8 is several times quicker than
-        // decodeName on a folder of many files.
-        if (type == DT_REG)
-            entries.append({QString::fromUtf8(d->d_name), DirEntry::File});
-        else if (type == DT_DIR)
-            entries.append({QString::fromUtf8(d->d_name), DirEntry::Folder});
+        if (type != DT_REG && type != DT_DIR)
+            continue;
+        const QByteArrayView bytes(d->d_name, qsizetype(std::strlen(d->d_name)));
+        name.resize(decoder.requiredSpace(bytes.size()));
+        name.resize(decoder.appendToBuffer(name.data(), bytes) - name.constData());
+        listing.add(name, type == DT_REG ? FolderListing::File : FolderListing::Folder);
     }
     ::closedir(dir);
 
-    // Names in alphabetical order, letter case aside, as the desktop's folders list them:
-    // the directory's own order is a hash order on most Linux file systems, and an album
+    // The directory's own order is a hash order on most Linux file systems, and an album
     // in that order would scatter a series of photos.
-    std::sort(entries.begin(), entries.end(), [](const DirEntry &a, const DirEntry &b) {
-        const int c = compareLettersAside(a.name, b.name);
-        return c != 0 ? c < 0 : a.name < b.name;
-    });
+    listing.sortByName();
     return {};
 }
 

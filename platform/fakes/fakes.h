@@ -117,7 +117,7 @@ public:
 
     QString programFolder() const override;
     QString homeFolder() const override;
-    FsError enumerate(const QString &folder, QList<DirEntry> &entries) override;
+    FsError enumerate(const QString &folder, FolderListing &listing) override;
     std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
     std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) override;
     FsError copyFile(const QString &src, const QString &dst) override;
