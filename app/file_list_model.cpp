@@ -39,8 +39,11 @@ void FileListModel::append(const QString &folder, QStringView name)
 
 void FileListModel::noteLength(int row)
 {
-    if (m_longest < 0 || m_entries.length(row) > m_entries.length(m_longest))
+    const qsizetype length = m_entries.length(row);
+    if (m_longest < 0 || length > m_longestLength) {
         m_longest = row;
+        m_longestLength = length;
+    }
 }
 
 void FileListModel::appended()

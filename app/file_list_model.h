@@ -39,6 +39,7 @@ private:
     ListEntries m_entries;
     int m_shown = 0;
     int m_longest = -1;
+    qsizetype m_longestLength = 0;
     bool m_flushQueued = false;
 };
 

@@ -8,7 +8,7 @@ namespace gal {
 namespace {
 
 // Units of one block of names: large enough that a block serves thousands of entries.
-constexpr qsizetype blockUnits = qsizetype(1) << 16;
+constexpr qsizetype blockUnits = qsizetype(1) << 14;
 
 }  // namespace
 
@@ -84,7 +84,17 @@ void ListEntries::push(quint32 folder, QStringView name)
         m_blocks.emplace_back(new char16_t[size_t(m_blockFree)]);
         m_blockNext = m_blocks.back().get();
     }
-    std::memcpy(m_blockNext, name.utf16(), size_t(units) * sizeof(char16_t));
+    // Copied by a loop of our own: a library memmove for every name of a million, a few
+    // bytes each, made the whole scan a sixth slower on this machine's AVX-512 variant.
+    const char16_t *from = name.utf16();
+    qsizetype i = 0;
+    for (; i + 4 <= units; i += 4) {
+        quint64 four;
+        std::memcpy(&four, from + i, sizeof four);
+        std::memcpy(m_blockNext + i, &four, sizeof four);
+    }
+    for (; i < units; ++i)
+        m_blockNext[i] = from[i];
     m_entries.push_back({m_blockNext, quint32(units), folder});
     m_blockNext += units;
     m_blockFree -= units;

@@ -237,6 +237,7 @@ public:
     void start()
     {
         m_worst = 0;
+        m_long = 0;
         m_paints = 0;
         m_clock.start();
         m_last = 0;
@@ -248,6 +249,7 @@ public:
         m_timer.stop();
     }
     double worstMs() const { return m_worst / 1e6; }
+    int longGaps() const { return m_long; }  // above 25 ms
     int paints() const { return m_paints; }
 
 protected:
@@ -263,6 +265,7 @@ private:
     {
         const qint64 now = m_clock.nsecsElapsed();
         m_worst = std::max(m_worst, now - m_last);
+        m_long += now - m_last > 25000000;
         m_last = now;
     }
 
@@ -270,6 +273,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_worst = 0;
+    int m_long = 0;
     int m_paints = 0;
 };
 
@@ -375,8 +379,8 @@ int main(int argc, char **argv)
         scanTimes.push_back(scan);
         findTimes.push_back(find);
         gaps.push_back(gap);
-        std::printf("run %d: scan %.1f ms, find %.1f ms, worst event gap %.1f ms, %d repaints of the list\n", run + 1,
-                    scan, find, gap, paints);
+        std::printf("run %d: scan %.1f ms, find %.1f ms, worst event gap %.1f ms (%d above 25 ms), %d repaints of "
+                    "the list\n", run + 1, scan, find, gap, watch.longGaps(), paints);
         std::fflush(stdout);
     }
     const double scanMedian = median(scanTimes);

@@ -16,13 +16,17 @@ const std::array<QString, 5> knownMediaTypes = {QStringLiteral("JPG"), QStringLi
                                                 QStringLiteral("TIF"), QStringLiteral("GIF"),
                                                 QStringLiteral("WMF")};
 
-// Whether the text in upper case is `upper`. Plain ASCII, the common case, is compared
-// in place; anything else goes through the full conversion.
-bool upperCaseIs(QStringView text, QStringView upper)
+bool isAscii(QStringView text)
 {
+    char16_t high = 0;
     for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return text.toString().toUpper() == upper;
+        high |= c.unicode();
+    return high < 0x80;
+}
+
+// Whether a plain ASCII text in upper case is `upper`, compared in place.
+bool asciiUpperCaseIs(QStringView text, QStringView upper)
+{
     if (text.size() != upper.size())
         return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -45,6 +49,7 @@ const ListCommands::Filter &ListCommands::currentFilter()
         m_filter.raw = raw;
         m_filter.trimmed = trimBlanks(raw);
         m_filter.upper = m_filter.trimmed.toUpper();
+        m_filter.knownTypes = m_filter.trimmed == u"*";
     }
     return m_filter;
 }
@@ -52,15 +57,26 @@ const ListCommands::Filter &ListCommands::currentFilter()
 bool ListCommands::fileMatches(QStringView name)
 {
     // The type is everything after the first ".": Foto.2005.jpg is of type 2005.JPG.
-    const qsizetype dot = name.indexOf(u'.');
-    if (dot < 0)
+    // A loop of our own: names are short, and the library's search costs more to set up.
+    qsizetype dot = 0;
+    while (dot < name.size() && name[dot] != u'.')
+        ++dot;
+    if (dot == name.size())
         return false;
     const QStringView type = trimBlanks(name.sliced(dot + 1));
     const Filter &filter = currentFilter();
-    if (filter.trimmed == u"*")
-        return std::any_of(knownMediaTypes.begin(), knownMediaTypes.end(),
-                           [&](const QString &known) { return upperCaseIs(type, known); });
-    return upperCaseIs(type, filter.upper);
+    if (!isAscii(type)) {
+        const QString upper = type.toString().toUpper();
+        return filter.knownTypes ? std::find(knownMediaTypes.begin(), knownMediaTypes.end(), upper)
+                                       != knownMediaTypes.end()
+                                 : upper == filter.upper;
+    }
+    if (!filter.knownTypes)
+        return asciiUpperCaseIs(type, filter.upper);
+    // Every known type has three letters.
+    return type.size() == 3 && std::any_of(knownMediaTypes.begin(), knownMediaTypes.end(), [&](const QString &known) {
+               return asciiUpperCaseIs(type, known);
+           });
 }
 
 bool ListCommands::keepGoing()
@@ -83,8 +99,13 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     if (!folder.endsWith(u'/'))
         folder.append(u'/');
 
-    // One listing serves both passes, so no two enumerations are ever open at once.
-    FolderListing listing;
+    // One listing serves both passes, so no two enumerations are ever open at once. Each
+    // depth keeps its listing's room for the next folder at that depth.
+    if (Livello == 0)
+        m_listings.clear();
+    if (qsizetype(m_listings.size()) <= Livello)
+        m_listings.resize(size_t(Livello) + 1);
+    FolderListing &listing = m_listings[size_t(Livello)];
     if (const FsError e = m_platform.fs.enumerate(folder, listing)) {
         if (Livello == 0) {
             m_startFailure = e;
@@ -109,7 +130,7 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     subfolders.reserve(listing.folderCount());
     for (qsizetype i = 0; i < listing.folderCount(); ++i)
         subfolders.append(QString(folder).append(listing.folder(i)));
-    listing = {};
+    listing.clear();
     if (subfolders.isEmpty())
         return;
 

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace gal {
 
@@ -27,6 +28,7 @@ public:
     void clear();
     // For the file systems that fill it: adds a name, then puts each kind in order.
     void add(QStringView name, Kind kind);
+    void add(QLatin1StringView name, Kind kind);
     void sortByName();
 
 private:
@@ -35,10 +37,16 @@ private:
         qsizetype length;
     };
     QStringView name(Span s) const { return QStringView(m_names).sliced(s.offset, s.length); }
+    void sortSpans(QList<Span> &spans);
 
     QString m_names;  // every name, one after the other
     QList<Span> m_files;
     QList<Span> m_folders;
+    struct SortItem {
+        quint64 key;
+        Span span;
+    };
+    std::vector<SortItem> m_sortItems;  // room for the sort, kept for the next folder
 };
 
 // Reads a text file line by line. A line ends at CR or CR LF; a lone LF stays in the

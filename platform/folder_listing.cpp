@@ -1,27 +1,16 @@
 #include "file_system.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace gal {
 
 namespace {
 
-// Every name in the form its order is decided on: the ASCII letters folded to lower case,
-// each UTF-16 unit high byte first, so that memcmp compares two names unit by unit.
-std::vector<uchar> foldedKeys(QStringView names)
+// A name's unit as the order sees it: the ASCII letters folded to lower case.
+inline char16_t folded(char16_t u)
 {
-    std::vector<uchar> keys(size_t(names.size()) * 2);
-    uchar *k = keys.data();
-    for (const QChar c : names) {
-        char16_t u = c.unicode();
-        if (u >= u'A' && u <= u'Z')
-            u += u'a' - u'A';
-        *k++ = uchar(u >> 8);
-        *k++ = uchar(u);
-    }
-    return keys;
+    return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
 }
 
 }  // namespace
@@ -39,23 +28,66 @@ void FolderListing::add(QStringView name, Kind kind)
     m_names.append(name);
 }
 
+void FolderListing::add(QLatin1StringView name, Kind kind)
+{
+    (kind == File ? m_files : m_folders).append({m_names.size(), name.size()});
+    m_names.append(name);
+}
+
 void FolderListing::sortByName()
 {
-    if (m_files.size() < 2 && m_folders.size() < 2)
+    sortSpans(m_files);
+    sortSpans(m_folders);
+}
+
+void FolderListing::sortSpans(QList<Span> &spans)
+{
+    if (spans.size() < 2)
         return;
-    const std::vector<uchar> keys = foldedKeys(m_names);
-    // Letter case aside first; names that differ only in case by their codes.
-    auto before = [&](const Span &a, const Span &b) {
-        const int c = std::memcmp(keys.data() + 2 * a.offset, keys.data() + 2 * b.offset,
-                                  size_t(2 * std::min(a.length, b.length)));
-        if (c != 0)
-            return c < 0;
-        if (a.length != b.length)
-            return a.length < b.length;
-        return name(a) < name(b);
-    };
-    std::sort(m_files.begin(), m_files.end(), before);
-    std::sort(m_folders.begin(), m_folders.end(), before);
+    const char16_t *units = reinterpret_cast<const char16_t *>(m_names.constData());
+
+    // The names of a folder often share their beginning ("IMG_2024"): the four units
+    // after what all of them share, folded and taken as one number, decide most
+    // comparisons at once.
+    const char16_t *first = units + spans.first().offset;
+    qsizetype shared = spans.first().length;
+    for (const Span &s : std::as_const(spans)) {
+        const char16_t *u = units + s.offset;
+        const qsizetype limit = std::min(shared, s.length);
+        qsizetype n = 0;
+        while (n < limit && folded(u[n]) == folded(first[n]))
+            ++n;
+        shared = n;
+    }
+    m_sortItems.resize(size_t(spans.size()));
+    SortItem *items = m_sortItems.data();
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        const Span &s = spans[i];
+        const char16_t *u = units + s.offset + shared;
+        const qsizetype n = std::min<qsizetype>(s.length - shared, 4);
+        quint64 key = 0;
+        for (qsizetype k = 0; k < 4; ++k)
+            key = (key << 16) | (k < n ? folded(u[k]) : 0);
+        items[i] = {key, s};
+    }
+
+    // Letter case aside first, a name before the longer names it begins; names that
+    // differ only in case by their codes.
+    std::sort(items, items + spans.size(), [&](const SortItem &x, const SortItem &y) {
+        if (x.key != y.key)
+            return x.key < y.key;
+        const char16_t *a = units + x.span.offset;
+        const char16_t *b = units + y.span.offset;
+        const qsizetype n = std::min(x.span.length, y.span.length);
+        for (qsizetype i = shared + 4; i < n; ++i)
+            if (folded(a[i]) != folded(b[i]))
+                return folded(a[i]) < folded(b[i]);
+        if (x.span.length != y.span.length)
+            return x.span.length < y.span.length;
+        return name(x.span) < name(y.span);
+    });
+    for (qsizetype i = 0; i < spans.size(); ++i)
+        spans[i] = items[i].span;
 }
 
 }  // namespace gal

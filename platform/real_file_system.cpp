@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -227,9 +226,6 @@ FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing)
         return errno == ENOENT ? FsError{err::PathNotFound, errorDescription(err::PathNotFound)}
                                : errorFromErrno(errno);
     const int dfd = ::dirfd(dir);
-    // Qt takes file names on Unix as UTF-8; each name is decoded into one reused buffer.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString name;
     for (;;) {
         struct dirent *d = ::readdir(dir);
         if (!d)
@@ -248,10 +244,18 @@ FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing)
             type = ::fstatat(dfd, d->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         if (type != DT_REG && type != DT_DIR)
             continue;
-        const QByteArrayView bytes(d->d_name, qsizetype(std::strlen(d->d_name)));
-        name.resize(decoder.requiredSpace(bytes.size()));
-        name.resize(decoder.appendToBuffer(name.data(), bytes) - name.constData());
-        listing.add(name, type == DT_REG ? FolderListing::File : FolderListing::Folder);
+        const FolderListing::Kind kind = type == DT_REG ? FolderListing::File : FolderListing::Folder;
+        // Qt takes file names on Unix as UTF-8; a plain ASCII name, the common case, is
+        // the same in every reading and is widened as it is.
+        const char *name = d->d_name;
+        unsigned char high = 0;
+        qsizetype length = 0;
+        for (; name[length]; ++length)
+            high |= static_cast<unsigned char>(name[length]);
+        if (high < 0x80)
+            listing.add(QLatin1StringView(name, length), kind);
+        else
+            listing.add(QString::fromUtf8(name, length), kind);
     }
     ::closedir(dir);
 
