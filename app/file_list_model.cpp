@@ -1,5 +1,7 @@
 #include "file_list_model.h"
 
+#include "native_path.h"
+
 #include <QMetaObject>
 
 namespace gal {
@@ -13,7 +15,13 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_shown)
         return {};
-    return m_entries.at(index.row());
+    return shown(index.row());
+}
+
+QString FileListModel::shown(int row) const
+{
+    // The entry keeps the bytes of a name that is not UTF-8; the row shows them readably.
+    return shownPath(m_entries.at(row));
 }
 
 QStringList FileListModel::entries() const

@@ -20,6 +20,8 @@ public:
 
     int count() const { return int(m_entries.size()); }
     QString at(int row) const { return m_entries.at(row); }
+    // The entry as its row shows it (bytes that are not UTF-8 readable).
+    QString shown(int row) const;
     QStringList entries() const;
     // The row with the longest text, -1 for an empty list: what the view measures for
     // its width.

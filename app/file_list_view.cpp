@@ -200,7 +200,7 @@ void FileListView::updateGeometries()
     if (longest != m_measuredRow && longest >= 0) {
         m_measuredRow = longest;
         const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-        widenTo(fontMetrics().horizontalAdvance(m_list->at(longest)) + 2 * margin);
+        widenTo(fontMetrics().horizontalAdvance(m_list->shown(longest)) + 2 * margin);
     }
     horizontalScrollBar()->setRange(0, std::max(0, m_contentWidth - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
@@ -265,7 +265,7 @@ void FileListView::paintEvent(QPaintEvent *event)
             option.state |= QStyle::State_HasFocus;
         option.state.setFlag(QStyle::State_MouseOver, index == m_hover);
         itemDelegateForIndex(index)->paint(&painter, option, index);
-        widest = std::max(widest, metrics.horizontalAdvance(m_list->at(row)) + 2 * margin);
+        widest = std::max(widest, metrics.horizontalAdvance(m_list->shown(row)) + 2 * margin);
     }
     widenTo(widest);
 }

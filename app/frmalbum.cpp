@@ -5,6 +5,8 @@
 #include "file_list_view.h"
 #include "list_commands.h"
 #include "pickers.h"
+#include "progress_panel.h"
+#include "qt/qt_platform.h"
 #include "window_icon.h"
 #include "wrap_button.h"
 
@@ -207,6 +209,8 @@ void frmALBUM::createControls()
     QPushButton *Command5 = pushButton(Button::Command5, "Command5", QStringLiteral("Vedo risultato INDEX.HTM"),
                                        twips(6870, 6495, 1320, 495), false);
     QPushButton *cmdFINE = pushButton(Button::cmdFINE, "cmdFINE", QStringLiteral("F I N E"), twips(8190, 6495, 960, 495), true);
+    // It ends the program at any moment, also while a box is up.
+    usableUnderDialogs(cmdFINE);
 
     // The credit banner: a light blue copy with the text drawn again on top of it,
     // 15 twips to the left and 15 down.
@@ -220,6 +224,8 @@ void frmALBUM::createControls()
     credit->setAttribute(Qt::WA_TranslucentBackground);
     credit->setAutoFillBackground(false);
     credit->raise();
+
+    m_progress = new ProgressPanel(m_platform.progress, this);
 
     connect(Command1, &QPushButton::clicked, this, &frmALBUM::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmALBUM::Command2_Click);
@@ -254,16 +260,18 @@ void frmALBUM::Form_Load()
     setText(TextBox::txtPATH_RICERCA, m_platform.fs.homeFolder() + QStringLiteral("/GALVENTORIUM/"));
 }
 
-void frmALBUM::Command1_Click() { m_buildCommand->Command1_Click(); }
-void frmALBUM::Command2_Click() { m_listCommands->Command2_Click(); }
-void frmALBUM::Command3_Click() { folderPicker(*this, m_state, m_platform); }
-void frmALBUM::Command5_Click() { resultViewer(m_state, m_platform); }
-void frmALBUM::Command6_Click() { outputPicker(*this, m_state, m_platform); }
+void frmALBUM::commandStarted() { m_platform.progress.commandStarted(); }
+
+void frmALBUM::Command1_Click() { commandStarted(); m_buildCommand->Command1_Click(); }
+void frmALBUM::Command2_Click() { commandStarted(); m_listCommands->Command2_Click(); }
+void frmALBUM::Command3_Click() { commandStarted(); folderPicker(*this, m_state, m_platform); }
+void frmALBUM::Command5_Click() { commandStarted(); resultViewer(m_state, m_platform); }
+void frmALBUM::Command6_Click() { commandStarted(); outputPicker(*this, m_state, m_platform); }
 void frmALBUM::Command7_Click() { Command3_Click(); }
-void frmALBUM::cmdCONFERMA_Click() { m_listCommands->cmdCONFERMA_Click(); }
-void frmALBUM::cmdIns_File_Click() { m_listCommands->cmdIns_File_Click(); }
-void frmALBUM::cmdCANC_FILE_Click() { m_listCommands->cmdCANC_FILE_Click(); }
-void frmALBUM::Option3_Click(int index) { m_listCommands->Option3_Click(index); }
+void frmALBUM::cmdCONFERMA_Click() { commandStarted(); m_listCommands->cmdCONFERMA_Click(); }
+void frmALBUM::cmdIns_File_Click() { commandStarted(); m_listCommands->cmdIns_File_Click(); }
+void frmALBUM::cmdCANC_FILE_Click() { commandStarted(); m_listCommands->cmdCANC_FILE_Click(); }
+void frmALBUM::Option3_Click(int index) { commandStarted(); m_listCommands->Option3_Click(index); }
 void frmALBUM::Legge_Dir(const QString &Path_Ricerca) { m_listCommands->Legge_Dir(Path_Ricerca); }
 int frmALBUM::Livello() const { return m_listCommands->Livello; }
 
@@ -390,7 +398,7 @@ void frmALBUM::lockForBuild(bool locked)
             return;
         QWidget *const had = focusWidget();
         for (QWidget *child : findChildren<QWidget *>()) {
-            if (child == button(Button::cmdFINE) || child->parentWidget() != this)
+            if (child == button(Button::cmdFINE) || child == m_progress || child->parentWidget() != this)
                 continue;
             m_lockedStates.append({child, child->isEnabled()});
             child->setEnabled(false);

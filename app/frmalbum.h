@@ -21,6 +21,7 @@ class BuildCommand;
 class FileListModel;
 class FileListView;
 class ListCommands;
+class ProgressPanel;
 
 // The main window. Every control carries its designer name as objectName; members of a
 // control array are named with their index after an underscore (Label6_4, Option3_0).
@@ -80,6 +81,8 @@ private:
     void createControls();
     QLineEdit *box(TextBox box) const;
     QPushButton *button(Button button) const;
+    // Every command of the window begins here: the summary of the last work goes.
+    void commandStarted();
     void focusParked(QWidget *owner);
     void giveFocusBack(QWidget *enabled);
 
@@ -97,6 +100,7 @@ private:
     QRadioButton *Option3[2] = {};
     QCheckBox *Check1 = nullptr;
     QCheckBox *Check2 = nullptr;
+    ProgressPanel *m_progress = nullptr;
 
     int m_lockDepth = 0;
     QList<QPair<QWidget *, bool>> m_lockedStates;

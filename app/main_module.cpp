@@ -1,17 +1,21 @@
 #include "main_module.h"
 
+#include "command_line.h"
 #include "frmalbum.h"
 #include "qt/qt_platform.h"
+#include "quit_signals.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTranslator>
 
 namespace gal {
 
 bool installItalianQtTexts()
 {
-    static QTranslator *qtTexts = nullptr;
+    // Gone with the application object that owned it, as after the command line's own.
+    static QPointer<QTranslator> qtTexts;
     if (qtTexts)
         return true;
     auto *translator = new QTranslator(QCoreApplication::instance());
@@ -27,15 +31,22 @@ bool installItalianQtTexts()
 
 int Main(int argc, char **argv)
 {
+    if (const std::optional<int> answered = answerHelpOrVersion(argc, argv))
+        return *answered;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(applicationTitle());
+    QGuiApplication::setDesktopFileName(QStringLiteral(GAL_APP_ID));
 
     installItalianQtTexts();
+    if (const std::optional<int> refused = refuseOtherArguments())
+        return *refused;
 
     QtPlatform realPlatform;
     Platform platform = realPlatform.platform();
     SharedState state;
     frmALBUM window(state, platform);
+    QuitSignals endOnSignals([&window] { window.cmdFINE_Click(); });
     window.show();
     return app.exec();
 }

@@ -13,7 +13,7 @@ void folderPicker(FormControls &form, SharedState &state, Platform &platform)
     platform.messages.beep();
     const QString folder = folderPart(form.text(TextBox::txtPATH_RICERCA));
     state.Path_Corrente = folder;
-    QString picked = platform.pickers.filePicker(pickerCaption(), folder, allFiles, allFiles, 1);
+    QString picked = platform.pickers.filePicker(pickerCaption(), folder, allFiles, allFiles, 1, Pick::FileOrFolder);
     platform.events.process();
     picked = trimBlanks(picked);
     if (picked.isEmpty())

@@ -128,7 +128,8 @@ int main(int argc, char **argv)
     BenchFileSystem fs(program);
     gal::FakePickers pickers;
     gal::FakeViewer viewer;
-    gal::Platform platform{messages, cursor, events, screen, fs, pickers, viewer};
+    gal::ProgressModel progress;
+    gal::Platform platform{messages, cursor, events, screen, fs, pickers, viewer, progress};
     gal::SharedState state;
     gal::frmALBUM window(state, platform);
     window.show();

@@ -324,7 +324,8 @@ int main(int argc, char **argv)
     gal::RealFileSystem fs;
     gal::FakePickers pickers;
     gal::FakeViewer viewer;
-    gal::Platform platform{messages, cursor, events, screen, fs, pickers, viewer};
+    gal::ProgressModel progress;
+    gal::Platform platform{messages, cursor, events, screen, fs, pickers, viewer, progress};
     gal::SharedState state;
     gal::frmALBUM window(state, platform);
     window.show();

@@ -5,12 +5,16 @@
 //   scan_listing DIR OUT         scans every tree of DIR with "*", "jpg" and an empty
 //                                extension box and writes the entries to OUT
 //
-// An entry is written on one line, every UTF-16 unit outside printable ASCII (and the
+// The tool builds against older versions too, which the comparison needs. An entry is
+// written on one line, every UTF-16 unit outside printable ASCII (and the
 // backslash) as \uXXXX, so that the files differ wherever two lists differ at all.
 
 #include "fakes/fakes.h"
 #include "frmalbum.h"
 #include "qt/qt_platform.h"
+#if __has_include("progress.h")
+#include "progress.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -199,7 +203,12 @@ int main(int argc, char **argv)
     gal::RealFileSystem fs;
     gal::FakePickers pickers;
     gal::FakeViewer viewer;
+#if __has_include("progress.h")
+    gal::ProgressModel progress;
+    gal::Platform platform{messages, cursor, events, screen, fs, pickers, viewer, progress};
+#else
     gal::Platform platform{messages, cursor, events, screen, fs, pickers, viewer};
+#endif
     gal::SharedState state;
     gal::frmALBUM window(state, platform);
     window.show();

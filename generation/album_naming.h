@@ -21,8 +21,8 @@ QString picturePage(int position, bool upper);
 // MENU.HTM / menu.htm
 QString menuPage(bool upper);
 
-// The extension of a file's copy: the last three characters of its list entry (without
-// surrounding blanks) in the chosen case. A character that cannot stand in a file name
+// The extension of a file's copy: the last three characters (code points, so an emoji is
+// one) of its list entry, without surrounding blanks, in the chosen case. A character that cannot stand in a file name
 // ("/" and NUL) becomes "_", so that no copy lands outside its album folder. The image
 // references of the pages are rewritten with the same text.
 QString copyExtension(const QString &entry, bool upper);

@@ -76,8 +76,19 @@ void BuildCommand::Command1_Click()
         ResourceSet resources(m_form, m_platform.fs);
         PageRun run(m_form, m_state, m_platform, resources, listed);
         run.Crea_Pagina();
-        if (!run.stopped() && !m_platform.events.quitting()) {
-            Copia_Risorse(m_form, m_state, m_platform.fs, resources, listed);
+        const bool ending = m_platform.events.quitting();
+        // A program that ends during the build still leaves a site that works, resources
+        // included; one that ends during a question before it leaves everything as it was.
+        if (run.began() || !ending) {
+            if (run.began())
+                m_platform.progress.buildResources();
+            Copia_Risorse(m_form, m_state, m_platform, resources, listed);
+            if (run.began())
+                m_platform.progress.buildEnded();
+        }
+        // Only a page this build wrote is offered: not one it failed to write, nor an older
+        // one that it left alone.
+        if (!ending && !m_platform.events.quitting() && run.pageWritten()) {
             const QString page = m_state.Path_Output + m_state.Nome_Pagina;
             if (m_platform.messages.askYesNo(QStringLiteral("Visualizzo la pagina creata ") + page
                                              + QStringLiteral(" (S/N) ")))

@@ -38,12 +38,39 @@ PageRun::~PageRun()
 }
 
 double PageRun::maxFiles() const { return textValue(m_form.text(TextBox::txtMAX_N_FILES)); }
-double PageRun::listedCount() const { return textValue(m_form.text(TextBox::txtNUM_FILE)); }
 
 void PageRun::writeLine(const QByteArray &line)
 {
-    if (m_page)
-        m_page->writeLine(line);
+    if (!m_page)
+        return;
+    m_page->writeLine(line);
+    if (FsError e = m_page->error())
+        pageFailed(e);
+}
+
+void PageRun::pageFailed(const FsError &e)
+{
+    // What was written is dropped: the page that was there before stays.
+    if (m_page) {
+        m_page->abandon();
+        m_page.reset();
+    }
+    m_platform.progress.buildWarning();
+    m_platform.messages.beep();
+    m_platform.messages.showOk(QStringLiteral("Errore in registrazione Elenco ") + m_pagePath
+                               + QStringLiteral("\r\r ERR=") + errText(e));
+}
+
+void PageRun::finishPage()
+{
+    if (!m_page)
+        return;
+    const FsError e = m_page->close();
+    m_page.reset();
+    if (e)
+        pageFailed(e);
+    else
+        m_pageWritten = true;
 }
 
 void PageRun::closePage()
@@ -63,6 +90,7 @@ void PageRun::Crea_Pagina()
     if (goOn) {
         m_platform.cursor.setBusy(true);
         m_busy = true;
+        m_began = true;
         if (createPage()) {
             writeLine(QByteArrayLiteral("<HTML>"));
             copyHeader();
@@ -73,7 +101,7 @@ void PageRun::Crea_Pagina()
             writeLine(QByteArrayLiteral("</center></div>"));
             copyFooter();
         }
-        closePage();
+        finishPage();
     }
     if (m_busy) {
         m_platform.cursor.setBusy(false);
@@ -109,8 +137,13 @@ void PageRun::placeEntries()
             m_nonBlank.append(p - 1);
     m_current = -1;
     m_placed.clear();
+    m_placedFrom.clear();
+    m_noMoreFiles = false;
+    m_lastClosed = {};
+    m_madeFolder = 0;
     m_nextPosition = m_state.Inizio_Pagina;
     m_startedCount = 0;
+    m_platform.progress.buildStarted(int(m_nonBlank.size()));
     // A folder of the resource set that is not there yet can only be made by the build as
     // its first album folder, whose templates are all read while that folder is written.
     const QString pictureTemplate = naming::picturePageTemplate(1, upper());
@@ -134,13 +167,22 @@ void PageRun::placeEntries()
         const bool early = ahead && m_started.position > 1 && !fillsFolder(m_started.position);
         QString renamed;
         if (early) {
-            renamed = renameNext(next, file);
             processEvents();
+            if (!m_stopped)
+                renamed = renameNext(next, file);
         }
-        const FsError failure = m_copy.result();
+        // A long copy is waited for with the window's events handled meanwhile; one that
+        // is cancelled because the program is ending has left nothing behind.
+        const FsError failure = m_copy.result([this] {
+            processEvents();
+            return !m_stopped;
+        });
+        if (failure.number == err::Interrupted)
+            break;
         takeStarted();
         if (failure) {
             copyFailed(failure);
+            m_platform.progress.buildFileDone(naming::albumFolder(m_placing.folder, upper()), false);
             copying = early ? beginCopy(renamed, N_Cartella, Pos_Cartella + 1) : startCopy(N_Cartella, Pos_Cartella + 1);
             continue;
         }
@@ -150,15 +192,44 @@ void PageRun::placeEntries()
             const bool fills = fillsFolder(m_placing.position);
             copying = startCopy(next, file, fills ? N_Cartella + 1 : N_Cartella, fills ? 1 : m_placing.position + 1);
         }
+        const QString album = naming::albumFolder(m_placing.folder, upper());
         Aggiungi_File_Cartella();
+        m_platform.progress.buildFileDone(album, true);
         if (!ahead)
             copying = startCopy(N_Cartella, Pos_Cartella + 1);
     }
-    if (!m_stopped && Pos_Cartella > 0) {
+    closeLastFolder();
+}
+
+// Once no file comes any more (the list is done, or the program is ending), the folder
+// that took the last file is the last folder: nothing of the site may lead to a file, a
+// page or a folder that did not come.
+void PageRun::closeLastFolder()
+{
+    m_noMoreFiles = true;
+    if (Pos_Cartella > 0) {
+        rewritePagesOfOtherFiles();
         Ultima_Cartella = true;
         Chiudi_Cartella();
         Ultima_Cartella = false;
+        return;
     }
+    // A folder made for files whose copies all failed is left with nothing in it.
+    if (m_madeFolder == N_Cartella)
+        m_platform.fs.removeEmptyDir(m_state.Path_Output + naming::albumFolder(N_Cartella, upper()));
+    if (m_lastClosed.folder == 0 || m_lastClosed.asLast)
+        return;
+    // The full folder closed last was closed as one that another follows: its last page
+    // and its menu lead to the index page instead.
+    N_Cartella = m_lastClosed.folder;
+    Cartella_Album = m_lastClosed.albumPath;
+    m_placed = m_lastClosed.placed;
+    Pos_Cartella = int(m_placed.size());
+    Ultima_Cartella = true;
+    if (Pos_Cartella == maxFiles())
+        writePicturePage(Pos_Cartella);
+    Scrive_Menu();
+    Ultima_Cartella = false;
 }
 
 // The next entry that is not blank, from m_nextPosition on.
@@ -186,11 +257,14 @@ bool PageRun::startCopy(int folder, int position)
 
 bool PageRun::startCopy(const Upcoming &next, const ListedFile &file, int folder, int position)
 {
+    // The events first: a file is not renamed for a build that ends before it is copied.
+    processEvents();
+    if (m_stopped)
+        return false;
     const QString name = renameNext(next, file);
     // Made once, for the folder's first file; it may be there already.
-    if (position == 1)
-        m_platform.fs.makeDir(m_state.Path_Output + naming::albumFolder(folder, upper()));
-    processEvents();
+    if (position == 1 && !m_platform.fs.makeDir(m_state.Path_Output + naming::albumFolder(folder, upper())))
+        m_madeFolder = folder;
     return beginCopy(name, folder, position);
 }
 
@@ -221,6 +295,7 @@ bool PageRun::beginCopy(const QString &name, int folder, int position)
     m_started.extension = naming::copyExtension(name, up);
     m_started.copyInFolder = album + u'/' + naming::copyName(position, m_started.extension, up);
     m_started.copy = m_state.Path_Output + m_started.copyInFolder;
+    m_platform.progress.buildCopying(album);
     m_copy.start(name, m_started.copy);
     return true;
 }
@@ -241,13 +316,11 @@ void PageRun::takeStarted()
 // page and its folder's closing are written, with the outcome it has after them: not
 // when it lies in the album folder of the running copy, whose copy, pages, images and
 // menu could take the names its rename looks for, nor in a folder of the resource set,
-// which the pages and the closing read from, nor when it is the page, which is still
-// being written. (The site's own names are taken to be distinct files.) The file is
+// which the pages and the closing read from. (The site's own names are taken to be
+// distinct files; the page is written as a new file, which no entry names.) The file is
 // found as startCopy needs it.
 bool PageRun::mayTakeAhead(const Upcoming &next, const QString &albumPath, ListedFile &file)
 {
-    if (m_page && !m_pageIdKnown)
-        return false;
     const std::optional<FileId> album = folderId(albumPath);
     if (!album)
         return false;
@@ -259,7 +332,7 @@ bool PageRun::mayTakeAhead(const Upcoming &next, const QString &albumPath, Liste
             return false;
     }
     file = findListed(next.listed, next.wanted);
-    return !(m_page && file.kind == PathKind::File && file.id == m_pageId);
+    return true;
 }
 
 // The identity of a folder; none when it is not there. Folders found are kept, as no

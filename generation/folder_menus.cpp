@@ -3,6 +3,8 @@
 #include "page_run.h"
 #include "text_rules.h"
 
+#include <utility>
+
 namespace gal {
 
 void PageRun::Chiudi_Cartella()
@@ -16,30 +18,43 @@ void PageRun::Copia_Pulsanti()
     for (const QString &name : naming::folderImages()) {
         const QString source = m_resources.source(name);
         const QString destination = Cartella_Album + u'/' + inCase(name, upper());
-        if (FsError e = m_listed.copy(m_platform.fs, source, destination))
+        if (FsError e = m_listed.copy(m_platform.fs, source, destination)) {
+            m_platform.progress.buildWarning();
             m_platform.messages.showOk(QStringLiteral("Errore nella copia dell'immagine ") + name
                                        + QStringLiteral("\r\nERR=") + errText(e) + QStringLiteral("\r\rCopia ")
                                        + source + u' ' + destination);
+        }
     }
 }
 
 void PageRun::Scrive_Menu()
 {
     const QString menu = Cartella_Album + u'/' + naming::menuPage(upper());
-    if (m_listed.holds(menu))
-        return;
-    auto writer = m_platform.fs.create(menu);
-    if (!writer)
-        return;
     const ResourceSet::Template &menuTemplate = m_resources.readMarkedTemplate(naming::menuTemplate, maxFiles());
-    if (!menuTemplate.opened)
+    FsError failure = m_listed.guard(menu);
+    std::unique_ptr<LineWriter> writer;
+    if (!failure)
+        writer = m_platform.fs.create(menu, &failure);
+    // A missing template leaves the menu empty, as the user chose at its presence check.
+    if (writer && menuTemplate.opened)
+        writeMenuLines(*writer, menuTemplate);
+    if (writer)
+        failure = writer->close();
+    if (!failure || std::exchange(m_menuFailureShown, true))
         return;
+    m_platform.progress.buildWarning();
+    m_platform.messages.showOk(QStringLiteral("Errore nella copia del menu HTML ERR=") + errText(failure)
+                               + QStringLiteral("\r\rCopia ") + menuTemplate.path + u' ' + menu);
+}
+
+void PageRun::writeMenuLines(LineWriter &writer, const ResourceSet::Template &menuTemplate)
+{
     const QByteArray pageMarkerText = QByteArray(pageNumberMarker).chopped(1);
     for (qsizetype i = 0; i < menuTemplate.lines.size(); ++i) {
         const QByteArray &line = menuTemplate.lines.at(i);
         const LineMarkers &marks = menuTemplate.markers.at(i);
         if (!marks.any()) {
-            writer->writeLine(line);
+            writer.writeLine(line);
             continue;
         }
         QByteArray out = line;
@@ -51,7 +66,7 @@ void PageRun::Scrive_Menu()
         if (marks.nextFolder >= 0)
             out = Link_Successivo(line, marks.nextFolder);
         out = imageReferences(line, out, marks);
-        writer->writeLine(out);
+        writer.writeLine(out);
     }
 }
 

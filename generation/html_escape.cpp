@@ -1,5 +1,7 @@
 #include "html_escape.h"
 
+#include "native_path.h"
+
 namespace gal {
 
 namespace {
@@ -13,7 +15,7 @@ bool plainInUrl(char c)
 QByteArray linkTarget(const QString &target)
 {
     static const char hex[] = "0123456789ABCDEF";
-    const QByteArray utf8 = target.toUtf8();
+    const QByteArray utf8 = nativePath(target);
     QByteArray out;
     out.reserve(utf8.size());
     for (const char c : utf8) {
@@ -29,7 +31,7 @@ QByteArray linkTarget(const QString &target)
 
 QByteArray visibleText(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = shownPath(text).toUtf8();
     QByteArray out;
     out.reserve(utf8.size());
     for (const char c : utf8) {

@@ -22,16 +22,19 @@ bool ListedFiles::holds(const QString &path) const
 
 FsError ListedFiles::guard(const QString &destination) const
 {
+    // Said in so many words: a user who built into the scanned folder and scanned it again
+    // sees why the copies are refused.
     if (holds(destination))
-        return {err::FileExists, errorDescription(err::FileExists)};
+        return {err::FileExists, QStringLiteral("La destinazione e' un file dell'elenco")};
     return {};
 }
 
-FsError ListedFiles::copy(FileSystem &fs, const QString &source, const QString &destination) const
+FsError ListedFiles::copy(FileSystem &fs, const QString &source, const QString &destination,
+                          const std::atomic<bool> *stop) const
 {
     if (FsError e = guard(destination))
         return e;
-    return fs.copyFile(source, destination);
+    return fs.copyFile(source, destination, stop);
 }
 
 }  // namespace gal

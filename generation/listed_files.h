@@ -10,7 +10,8 @@ namespace gal {
 // The files of the list, which a build reads and so must never replace: a copy or a page
 // whose destination is one of them (the same file under any name: a hard link, a
 // symbolic link, another case of the name) is refused as "file already exists", as the
-// file system itself refuses a copy onto its own source.
+// file system itself refuses a copy onto its own source, with a description that says
+// the destination is a file of the list.
 class ListedFiles {
 public:
     ListedFiles(FileSystem &fs, const QStringList &entries);
@@ -18,8 +19,9 @@ public:
     bool holds(const QString &path) const;
     // The error to report for a destination that is a listed file; no error otherwise.
     FsError guard(const QString &destination) const;
-    // The copy, unless its destination is a listed file.
-    FsError copy(FileSystem &fs, const QString &source, const QString &destination) const;
+    // The copy, unless its destination is a listed file (`stop` as FileSystem::copyFile).
+    FsError copy(FileSystem &fs, const QString &source, const QString &destination,
+                 const std::atomic<bool> *stop = nullptr) const;
 
 private:
     FileSystem &m_fs;

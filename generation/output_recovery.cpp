@@ -35,9 +35,9 @@ bool PageRun::createPage()
         // A page that is one of the listed files would destroy a file the build reads.
         FsError e = m_listed.guard(path);
         if (!e)
-            m_page = m_platform.fs.create(path, &e);
+            m_page = m_platform.fs.replace(path, &e);
         if (m_page) {
-            m_pageIdKnown = m_platform.fs.kind(path, &m_pageId) == PathKind::File;
+            m_pagePath = path;
             if (Tentativo > 0) {
                 // The album folders, the resource copies and the viewer follow the page.
                 m_state.Path_Output = folderPart(path);

@@ -98,6 +98,7 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     QString folder = Path_Ricerca;
     if (!folder.endsWith(u'/'))
         folder.append(u'/');
+    m_platform.progress.scanFolder(folder);
 
     // One listing serves both passes, so no two enumerations are ever open at once. Each
     // depth keeps its listing's room for the next folder at that depth.
@@ -120,6 +121,7 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
             if (!fileMatches(name))
                 continue;
             m_form.listAppend(folder, name);
+            m_platform.progress.scanListed();
             if (!keepGoing())
                 return;
         }
@@ -137,6 +139,7 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     for (const QString &subfolder : std::as_const(subfolders)) {
         if (currentFilter().trimmed.isEmpty()) {
             m_form.listAppend(u'<' + trimBlanks(subfolder) + u'>');
+            m_platform.progress.scanListed();
             if (!keepGoing())
                 return;
         }

@@ -34,7 +34,9 @@ void ListCommands::cmdCONFERMA_Click()
     while (inputFolder.right(3).contains(u'*'))
         inputFolder.chop(1);
 
+    m_platform.progress.scanStarted();
     Legge_Dir(inputFolder);
+    m_platform.progress.scanEnded();
 
     auto finish = [this] {
         m_form.setEnabled(Button::cmdCONFERMA, true);
@@ -73,7 +75,7 @@ void ListCommands::cmdIns_File_Click()
     m_platform.messages.beep();
     const QString folder = folderPart(m_form.text(TextBox::txtPATH_RICERCA));
     m_state.Path_Corrente = folder;
-    const QString picked = m_platform.pickers.filePicker(pickerCaption(), folder, allFiles, allFiles, 1);
+    const QString picked = m_platform.pickers.filePicker(pickerCaption(), folder, allFiles, allFiles, 1, Pick::File);
     if (!m_platform.events.process())
         return;
     if (trimBlanks(picked).isEmpty())

@@ -6,6 +6,7 @@
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,9 @@ public:
     virtual void writeLine(const QByteArray &line) = 0;
     // Flushes and closes; returns the first failure of the file, if any.
     virtual FsError close() = 0;
+    // Closes as after a failed write: a file from replace() is not put in place, the old
+    // one stays; a file from create() keeps what was written.
+    virtual void abandon() = 0;
     virtual FsError error() const = 0;
 };
 
@@ -91,17 +95,37 @@ public:
     // The visible entries of a folder.
     virtual FsError enumerate(const QString &folder, FolderListing &listing) = 0;
 
+    // Opening never waits: anything but a regular file (a folder, a pipe, a device) fails
+    // at once as a path/file access error.
     virtual std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) = 0;
-    // Creates or empties the file.
-    virtual std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) = 0;
 
-    // Copies src onto dst, replacing dst. Never touches the source: a destination that is
-    // the source itself (same path, hard link, symbolic link) fails with FileExists.
-    virtual FsError copyFile(const QString &src, const QString &dst) = 0;
+    // Writes made by a build never reach past the name they are given, and never into a
+    // file that is already there. An existing regular file or symbolic link of that name is
+    // replaced by a new file: a link is not written through, and another name of the old
+    // file (a hard link, as in a backup made with cp -al) keeps the old bytes. A folder, a
+    // pipe or a device in its place, or a write-protected file, fails as a path/file access
+    // error, and nothing is opened that could wait.
+    //
+    // A new file under path.
+    virtual std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) = 0;
+    // The same, written under a hidden temporary name beside it and put in place at a
+    // successful close(): until then, and after a failure, the old file stays whole.
+    virtual std::unique_ptr<LineWriter> replace(const QString &path, FsError *error = nullptr) = 0;
+
+    // Copies src to a new file dst, replacing dst as above. Never touches the source: a
+    // destination that is the source itself (same path, hard link, symbolic link) fails
+    // with FileExists. A copy that fails leaves nothing under dst. `stop`, when given, is
+    // looked at between chunks of a long copy (it may be set from another thread): once
+    // it is set, the copy ends with Interrupted and removes what it wrote.
+    virtual FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr) = 0;
     // Renames without replacing: a destination that exists fails with FileExists.
     virtual FsError rename(const QString &from, const QString &to) = 0;
-    // Makes one folder; an existing folder is an error (FileExists).
+    // Makes one folder; an existing folder is an error (FileExists). A symbolic link of
+    // that name is replaced by the new folder, so that nothing written into the folder
+    // lands where the link points.
     virtual FsError makeDir(const QString &path) = 0;
+    // Removes a folder that is empty; a folder with anything in it stays, with an error.
+    virtual FsError removeEmptyDir(const QString &path) = 0;
     virtual FsError setCurrent(const QString &path) = 0;
     // Follows symbolic links; id is set for a regular file and a folder.
     virtual PathKind kind(const QString &path, FileId *id = nullptr) = 0;
@@ -116,9 +140,11 @@ public:
     FsError enumerate(const QString &folder, FolderListing &listing) override;
     std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
     std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) override;
-    FsError copyFile(const QString &src, const QString &dst) override;
+    std::unique_ptr<LineWriter> replace(const QString &path, FsError *error = nullptr) override;
+    FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr) override;
     FsError rename(const QString &from, const QString &to) override;
     FsError makeDir(const QString &path) override;
+    FsError removeEmptyDir(const QString &path) override;
     FsError setCurrent(const QString &path) override;
     PathKind kind(const QString &path, FileId *id = nullptr) override;
 };

@@ -8,6 +8,7 @@ QString errorDescription(int number)
 {
     switch (number) {
     case 0: return QString();
+    case err::Interrupted: return QStringLiteral("Copia interrotta");
     case err::FileNotFound: return QStringLiteral("File non trovato");
     case err::DeviceIO: return QStringLiteral("Errore di I/O sul dispositivo");
     case err::FileExists: return QStringLiteral("File gia' esistente");

@@ -16,6 +16,7 @@ struct FsError {
 
 // VB-style numbers used in the messages.
 namespace err {
+constexpr int Interrupted = 18;  // a copy stopped because the program is ending
 constexpr int FileNotFound = 53;
 constexpr int DeviceIO = 57;
 constexpr int FileExists = 58;

@@ -2,6 +2,7 @@
 
 #include "file_system.h"
 #include "messages.h"
+#include "progress.h"
 #include "ui_services.h"
 
 namespace gal {
@@ -15,6 +16,7 @@ struct Platform {
     FileSystem &fs;
     Pickers &pickers;
     PageViewer &viewer;
+    ProgressModel &progress;
 };
 
 }  // namespace gal

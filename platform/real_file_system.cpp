@@ -1,10 +1,12 @@
 #include "file_system.h"
 
+#include "native_path.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +19,7 @@ namespace gal {
 
 namespace {
 
-QByteArray native(const QString &path) { return QFile::encodeName(path); }
+QByteArray native(const QString &path) { return nativePath(path); }
 
 bool parentExists(const QByteArray &path)
 {
@@ -30,14 +32,18 @@ bool parentExists(const QByteArray &path)
 }
 
 // ENOENT while creating means the folder is missing, which the window words as
-// "path not found"; a write-protected existing file is a path/file access error.
+// "path not found". Refused with the file or its folder in sight, the place is
+// write-protected for this user, like a read-only medium: a path/file access error, so
+// that the page goes to the home folder as from a CD-ROM (an installed program's own
+// folder is such a place). A folder on the way that cannot be entered stays "permission
+// denied".
 FsError createError(int e, const QByteArray &path)
 {
     if (e == ENOENT && !parentExists(path))
         return {err::PathNotFound, errorDescription(err::PathNotFound)};
     if (e == EACCES || e == EPERM) {
         struct stat st;
-        if (::stat(path.constData(), &st) == 0)
+        if (::stat(path.constData(), &st) == 0 || parentExists(path))
             return {err::PathFileAccess, errorDescription(err::PathFileAccess)};
     }
     return errorFromErrno(e);
@@ -110,10 +116,18 @@ private:
     FsError m_error;
 };
 
+const FsError notRegular{err::PathFileAccess, errorDescription(err::PathFileAccess)};
+
 class FdLineWriter : public LineWriter {
 public:
-    // The buffer holds a page whole, or up to flushAt bytes of a longer file.
-    explicit FdLineWriter(int fd) : m_fd(fd) { m_buf.reserve(flushAt + 1024); }
+    // The buffer holds a page whole, or up to flushAt bytes of a longer file. With a
+    // temporary name the file is written there and renamed to `final` at close.
+    explicit FdLineWriter(int fd, QByteArray temporary = {}, QByteArray final = {},
+                          std::optional<FileId> placeholder = std::nullopt)
+        : m_fd(fd), m_temporary(std::move(temporary)), m_final(std::move(final)), m_placeholder(placeholder)
+    {
+        m_buf.reserve(flushAt + 1024);
+    }
     ~FdLineWriter() override { close(); }
 
     void writeLine(const QByteArray &line) override
@@ -126,6 +140,13 @@ public:
             flush();
     }
 
+    void abandon() override
+    {
+        if (!m_error)
+            m_error = errorFromErrno(ECANCELED);
+        close();
+    }
+
     FsError close() override
     {
         if (m_fd >= 0) {
@@ -133,6 +154,17 @@ public:
             if (::close(m_fd) != 0 && !m_error)
                 m_error = errorFromErrno(errno);
             m_fd = -1;
+            if (!m_temporary.isEmpty()) {
+                if (!m_error && ::rename(m_temporary.constData(), m_final.constData()) != 0)
+                    m_error = errorFromErrno(errno);
+                if (m_error) {
+                    ::unlink(m_temporary.constData());
+                    struct stat st;
+                    if (m_placeholder && ::lstat(m_final.constData(), &st) == 0
+                        && FileId{quint64(st.st_dev), quint64(st.st_ino)} == *m_placeholder)
+                        ::unlink(m_final.constData());
+                }
+            }
         }
         return m_error;
     }
@@ -161,19 +193,81 @@ private:
 
     static constexpr qsizetype flushAt = 65536;
     int m_fd;
+    QByteArray m_temporary;
+    QByteArray m_final;
+    std::optional<FileId> m_placeholder;  // the empty file that held the name, if ours
     QByteArray m_buf;
     FsError m_error;
 };
 
-FsError copyData(int in, int out)
+// Whether an existing entry may give way to a new file of its name: a regular file the
+// user may write, or a symbolic link (replaced, never followed). Sets the failure else.
+bool replaceable(const QByteArray &path, const struct stat &st, FsError &failure)
+{
+    if (S_ISLNK(st.st_mode))
+        return true;
+    if (!S_ISREG(st.st_mode)) {
+        failure = notRegular;
+        return false;
+    }
+    if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0) {
+        failure = createError(errno, path);
+        return false;
+    }
+    return true;
+}
+
+// Opens a new file under path for writing, in place of a replaceable entry of that name.
+// `source`, when given, is the file about to be copied: a destination that leads to it
+// fails with FileExists before anything is removed.
+int openNew(const QByteArray &path, FsError &failure, const struct stat *source = nullptr)
+{
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const int fd = ::open(path.constData(), flags, 0644);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST) {
+            failure = createError(errno, path);
+            return -1;
+        }
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0)
+            continue;  // gone meanwhile
+        if (source) {
+            struct stat target = st;
+            if (S_ISLNK(st.st_mode) && ::stat(path.constData(), &target) != 0)
+                target = st;
+            if (target.st_dev == source->st_dev && target.st_ino == source->st_ino) {
+                failure = {err::FileExists, errorDescription(err::FileExists)};
+                return -1;
+            }
+        }
+        if (!replaceable(path, st, failure))
+            return -1;
+        if (::unlink(path.constData()) != 0 && errno != ENOENT) {
+            failure = createError(errno, path);
+            return -1;
+        }
+    }
+    failure = errorFromErrno(EEXIST);
+    return -1;
+}
+
+// A copy checks `stop` at least this often; the kernel's copy moves a chunk in one call.
+constexpr size_t copyChunk = size_t(1) << 25;
+
+FsError copyData(int in, int out, const std::atomic<bool> *stop)
 {
     constexpr size_t bufferSize = 1 << 17;
     // Only for file systems without the kernel's copy.
     std::unique_ptr<char[]> buf;
     for (;;) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return {err::Interrupted, errorDescription(err::Interrupted)};
         ssize_t n;
         if (!buf) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            n = ::copy_file_range(in, nullptr, out, nullptr, copyChunk, 0);
             if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
                 buf = std::make_unique<char[]>(bufferSize);
                 continue;
@@ -201,6 +295,15 @@ FsError copyData(int in, int out)
         if (n == 0)
             return {};
     }
+}
+
+// A hidden name beside path for the file that takes its place at close.
+QByteArray temporaryBeside(const QByteArray &path)
+{
+    static std::atomic<quint32> counter{0};
+    const qsizetype slash = path.lastIndexOf('/');
+    return path.left(slash + 1) + '.' + path.mid(slash + 1) + '.'
+        + QByteArray::number(quint64(::getpid()) << 20 ^ counter.fetch_add(1), 36) + ".tmp";
 }
 
 }  // namespace
@@ -245,8 +348,8 @@ FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing)
         if (type != DT_REG && type != DT_DIR)
             continue;
         const FolderListing::Kind kind = type == DT_REG ? FolderListing::File : FolderListing::Folder;
-        // Qt takes file names on Unix as UTF-8; a plain ASCII name, the common case, is
-        // the same in every reading and is widened as it is.
+        // A plain ASCII name, the common case, reads the same in every decoding and is
+        // widened as it is.
         const char *name = d->d_name;
         unsigned char high = 0;
         qsizetype length = 0;
@@ -255,7 +358,7 @@ FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing)
         if (high < 0x80)
             listing.add(QLatin1StringView(name, length), kind);
         else
-            listing.add(QString::fromUtf8(name, length), kind);
+            listing.add(pathFromNative(name, length), kind);
     }
     ::closedir(dir);
 
@@ -268,17 +371,18 @@ FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing)
 std::unique_ptr<LineReader> RealFileSystem::openRead(const QString &path, FsError *error)
 {
     const QByteArray p = native(path);
-    const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a pipe with no writer would hold the window for good.
+    const int fd = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (error)
             *error = errorFromErrno(errno);
         return nullptr;
     }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         if (error)
-            *error = {err::PathFileAccess, errorDescription(err::PathFileAccess)};
+            *error = notRegular;
         return nullptr;
     }
     if (error)
@@ -288,65 +392,91 @@ std::unique_ptr<LineReader> RealFileSystem::openRead(const QString &path, FsErro
 
 std::unique_ptr<LineWriter> RealFileSystem::create(const QString &path, FsError *error)
 {
+    FsError failure;
+    const int fd = openNew(native(path), failure);
+    if (error)
+        *error = failure;
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<FdLineWriter>(fd);
+}
+
+std::unique_ptr<LineWriter> RealFileSystem::replace(const QString &path, FsError *error)
+{
     const QByteArray p = native(path);
-    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    FsError failure;
+    // What the rename at close would meet is judged now, while the caller can still
+    // take another way. A name that is free is held by an empty file meanwhile, so
+    // that nothing else takes it (a listed file renamed into it, which the rename at
+    // close would replace).
+    std::optional<FileId> placeholder;
+    struct stat st;
+    if (::lstat(p.constData(), &st) == 0) {
+        if (!replaceable(p, st, failure)) {
+            if (error)
+                *error = failure;
+            return nullptr;
+        }
+    } else {
+        const int held = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (held < 0 && errno != EEXIST) {
+            if (error)
+                *error = createError(errno, p);
+            return nullptr;
+        }
+        if (held >= 0) {
+            if (::fstat(held, &st) == 0)
+                placeholder = FileId{quint64(st.st_dev), quint64(st.st_ino)};
+            ::close(held);
+        }
+    }
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+        temporary = temporaryBeside(p);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
+        const int e = errno;
+        if (placeholder)
+            ::unlink(p.constData());
         if (error)
-            *error = createError(errno, p);
+            *error = createError(e, p);
         return nullptr;
     }
     if (error)
         *error = {};
-    return std::make_unique<FdLineWriter>(fd);
+    return std::make_unique<FdLineWriter>(fd, temporary, p, placeholder);
 }
 
-FsError RealFileSystem::copyFile(const QString &src, const QString &dst)
+FsError RealFileSystem::copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop)
 {
     const QByteArray s = native(src);
     const QByteArray d = native(dst);
-    const int in = ::open(s.constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(s.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return errorFromErrno(errno);
     struct stat sst;
     if (::fstat(in, &sst) != 0 || !S_ISREG(sst.st_mode)) {
         ::close(in);
-        return {err::PathFileAccess, errorDescription(err::PathFileAccess)};
+        return notRegular;
     }
-
-    // The destination is opened without truncating, so that a destination which turns
-    // out to be the source itself is refused before a byte of it changes. A symbolic
-    // link in the destination's place is not written through.
-    int out = ::open(d.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out < 0 && errno == ELOOP) {
-        struct stat target;
-        if (::stat(d.constData(), &target) == 0 && target.st_dev == sst.st_dev && target.st_ino == sst.st_ino) {
-            ::close(in);
-            return {err::FileExists, errorDescription(err::FileExists)};
-        }
-        if (::unlink(d.constData()) == 0)
-            out = ::open(d.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    }
-    if (out < 0) {
-        const FsError e = createError(errno, d);
-        ::close(in);
-        return e;
-    }
-    struct stat dst_st {};
-    if (::fstat(out, &dst_st) == 0 && dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino) {
-        ::close(in);
-        ::close(out);
-        return {err::FileExists, errorDescription(err::FileExists)};
-    }
+    ::fcntl(in, F_SETFL, O_RDONLY);
     FsError result;
-    // Only a file that has bytes is emptied: truncating a new one makes ext4 write it out
-    // at close (its guard for files replaced by truncation), which slows every copy.
-    if (dst_st.st_size != 0 && ::ftruncate(out, 0) != 0)
-        result = errorFromErrno(errno);
-    if (!result)
-        result = copyData(in, out);
+    const int out = openNew(d, result, &sst);
+    if (out < 0) {
+        ::close(in);
+        return result;
+    }
+    result = copyData(in, out, stop);
     ::close(in);
     if (::close(out) != 0 && !result)
         result = errorFromErrno(errno);
+    // Half a copy under the copy's name would pass for the whole file.
+    if (result)
+        ::unlink(d.constData());
     return result;
 }
 
@@ -377,9 +507,21 @@ FsError RealFileSystem::rename(const QString &from, const QString &to)
 
 FsError RealFileSystem::makeDir(const QString &path)
 {
-    if (::mkdir(native(path).constData(), 0755) == 0)
+    const QByteArray p = native(path);
+    if (::mkdir(p.constData(), 0755) == 0)
         return {};
-    return createError(errno, native(path));
+    struct stat st;
+    if (errno == EEXIST && ::lstat(p.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(p.constData()) == 0
+        && ::mkdir(p.constData(), 0755) == 0)
+        return {};
+    return createError(errno, p);
+}
+
+FsError RealFileSystem::removeEmptyDir(const QString &path)
+{
+    if (::rmdir(native(path).constData()) == 0)
+        return {};
+    return errorFromErrno(errno);
 }
 
 FsError RealFileSystem::setCurrent(const QString &path)

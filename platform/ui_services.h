@@ -38,14 +38,19 @@ inline const QString &pickerCaption()
     return caption;
 }
 
+// What a picker lets the user choose. A folder comes back with its closing "/", as the
+// folder part of a file inside it would.
+enum class Pick { File, FileOrFolder };
+
 // The two file pickers of the window.
 class Pickers {
 public:
     virtual ~Pickers() = default;
     // The open-file picker with its caption; the full path of the chosen file or "".
     virtual QString filePicker(const QString &caption, const QString &startFolder,
-                               const QString &pattern1, const QString &pattern2, int mode) = 0;
-    // The standard file dialog (no caption of its own); the full path or "".
+                               const QString &pattern1, const QString &pattern2, int mode, Pick pick) = 0;
+    // The standard file dialog (no caption of its own), for a file or a folder; the full
+    // path or "".
     virtual QString fileDialog(const QString &startFolder, const QString &pattern1,
                                const QString &pattern2) = 0;
 };

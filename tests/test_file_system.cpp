@@ -1,12 +1,18 @@
 #include "file_system.h"
+#include "native_path.h"
+#include "watchdog.h"
 #include "window_fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
 
@@ -153,6 +159,67 @@ TEST(FileSystem, FailuresCarryTheirNumbers)
     EXPECT_EQ(errText({-5, "x"}), "-5 - x");
 }
 
+// What a user who is not root meets in a place that is not theirs, as an installed
+// program's own folder is. Permission bits stop nobody who is root, so the calls run in a
+// child process that is a plain user.
+TEST(FileSystem, WriteProtectedPlacesAsAPlainUserMeetsThem)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    writeFile(root + "/src.jpg", "photo");
+    writeFile(root + "/rw/locked.htm", "keep");
+    QDir().mkpath(root + "/ro");
+    QDir().mkpath(root + "/closed/sub");
+    ::chmod(QFile::encodeName(root), 0755);
+    ::chmod(QFile::encodeName(root + "/src.jpg"), 0644);
+    ::chmod(QFile::encodeName(root + "/rw"), 0777);
+    ::chmod(QFile::encodeName(root + "/rw/locked.htm"), 0444);
+    ::chmod(QFile::encodeName(root + "/ro"), 0555);
+    ::chmod(QFile::encodeName(root + "/closed"), 0);
+
+    const struct {
+        const char *why;
+        std::function<FsError(RealFileSystem &)> call;
+        int number;
+    } cases[] = {
+        {"a page in a folder that is not writable", [&](RealFileSystem &fs) { FsError e; fs.create(root + "/ro/index.htm", &e); return e; }, err::PathFileAccess},
+        {"a write-protected page", [&](RealFileSystem &fs) { FsError e; fs.create(root + "/rw/locked.htm", &e); return e; }, err::PathFileAccess},
+        {"an album folder in a folder that is not writable", [&](RealFileSystem &fs) { return fs.makeDir(root + "/ro/dir_0001"); }, err::PathFileAccess},
+        {"a copy into a folder that is not writable", [&](RealFileSystem &fs) { return fs.copyFile(root + "/src.jpg", root + "/ro/src.jpg"); }, err::PathFileAccess},
+        {"a folder that cannot be entered on the way", [&](RealFileSystem &fs) { FsError e; fs.create(root + "/closed/sub/index.htm", &e); return e; }, err::PermissionDenied},
+    };
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        RealFileSystem fs;
+        for (const auto &c : cases) {
+            const int number = c.call(fs).number;
+            if (::write(fds[1], &number, sizeof number) != sizeof number)
+                ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    for (const auto &c : cases) {
+        int number = -1;
+        EXPECT_EQ(::read(fds[0], &number, sizeof number), ssize_t(sizeof number)) << c.why;
+        EXPECT_EQ(number, c.number) << c.why;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(readFile(root + "/rw/locked.htm"), "keep");
+    EXPECT_FALSE(QFileInfo::exists(root + "/ro/src.jpg"));
+    ::chmod(QFile::encodeName(root + "/closed"), 0700);
+    ::chmod(QFile::encodeName(root + "/ro"), 0755);
+}
+
 TEST(FileSystem, RenameNeverReplacesAnotherFile)
 {
     QTemporaryDir dir;
@@ -206,6 +273,206 @@ TEST(FileSystem, EnumerationIsInNameOrderLetterCaseAside)
     ASSERT_FALSE(fs.enumerate(dir.path(), listing));
     EXPECT_EQ(files(listing), names);
     EXPECT_EQ(folders(listing), subfolders);
+}
+
+// What stands at a name the build writes, and what becomes of it and of what it leads to.
+TEST(FileSystem, WritesNeverReachPastTheirName)
+{
+    using namespace std::chrono_literals;
+    Watchdog watchdog(10s, "a write that met a pipe");
+    enum Writer { Create, Replace, Copy };
+    const struct {
+        const char *why;
+        // Makes the entry at the name; returns the path whose bytes must stay ("" for none).
+        std::function<QString(const QString &dir, const QString &name)> make;
+        bool written;
+    } cases[] = {
+        {"nothing there", [](const QString &, const QString &) { return QString(); }, true},
+        {"a file with another name elsewhere (cp -al)",
+         [](const QString &dir, const QString &name) {
+             writeFile(name, "old");
+             ::link(QFile::encodeName(name), QFile::encodeName(dir + "/backup"));
+             return dir + "/backup";
+         },
+         true},
+        {"a symbolic link to a file elsewhere",
+         [](const QString &dir, const QString &name) {
+             writeFile(dir + "/elsewhere", "old");
+             QFile::link(dir + "/elsewhere", name);
+             return dir + "/elsewhere";
+         },
+         true},
+        {"a dangling symbolic link",
+         [](const QString &dir, const QString &name) {
+             QFile::link(dir + "/nowhere", name);
+             return QString();
+         },
+         true},
+        {"a pipe", [](const QString &, const QString &name) { ::mkfifo(QFile::encodeName(name), 0644); return QString(); },
+         false},
+        {"a folder",
+         [](const QString &, const QString &name) {
+             writeFile(name + "/inside", "old");
+             return name + "/inside";
+         },
+         false},
+    };
+    for (const Writer writer : {Create, Replace, Copy}) {
+        for (const auto &c : cases) {
+            const std::string why = std::string(c.why) + " / writer " + std::to_string(int(writer));
+            QTemporaryDir dir;
+            RealFileSystem fs;
+            writeFile(dir.filePath("source.jpg"), "new");
+            const QString name = dir.filePath("page.htm");
+            const QString kept = c.make(dir.path(), name);
+            const QByteArray keptBytes = kept.isEmpty() ? QByteArray() : readFile(kept);
+            FsError e;
+            if (writer == Copy) {
+                e = fs.copyFile(dir.filePath("source.jpg"), name);
+            } else {
+                auto w = writer == Create ? fs.create(name, &e) : fs.replace(name, &e);
+                if (w) {
+                    w->writeLine("new");
+                    e = w->close();
+                }
+            }
+            if (c.written) {
+                EXPECT_FALSE(e) << why;
+                EXPECT_EQ(readFile(name), writer == Copy ? "new" : "new\r\n") << why;
+                EXPECT_FALSE(QFileInfo(name).isSymLink()) << why;
+            } else {
+                EXPECT_EQ(e.number, err::PathFileAccess) << why;
+            }
+            if (!kept.isEmpty())
+                EXPECT_EQ(readFile(kept), keptBytes) << why << ": written through";
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot)
+                          .filter(".tmp"),
+                      QStringList()) << why << ": a temporary file stayed";
+        }
+    }
+}
+
+TEST(FileSystem, AReplacedFileStaysWholeUntilItsNewVersionIsComplete)
+{
+    QTemporaryDir dir;
+    RealFileSystem fs;
+    const QString page = dir.filePath("index.htm");
+    writeFile(page, "last week's page");
+    auto w = fs.replace(page);
+    ASSERT_TRUE(w);
+    w->writeLine("half of a page");
+    EXPECT_EQ(readFile(page), "last week's page") << "while it is written";
+    w->abandon();
+    EXPECT_EQ(readFile(page), "last week's page") << "after a failure";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files), QStringList{"index.htm"});
+
+    // A page that was not there holds its name while it is written, and goes with a failure.
+    const QString fresh = dir.filePath("nuova.htm");
+    auto f = fs.replace(fresh);
+    ASSERT_TRUE(f);
+    writeFile(dir.filePath("altro.htm"), "a listed file");
+    EXPECT_EQ(fs.rename(dir.filePath("altro.htm"), fresh).number, err::FileExists) << "the name is taken meanwhile";
+    f->abandon();
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    EXPECT_EQ(readFile(dir.filePath("altro.htm")), "a listed file");
+}
+
+TEST(FileSystem, ReadingNeverWaitsForAPipe)
+{
+    using namespace std::chrono_literals;
+    Watchdog watchdog(10s, "opening a pipe for reading");
+    QTemporaryDir dir;
+    RealFileSystem fs;
+    const QString pipe = dir.filePath("pipe.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe), 0644), 0);
+    FsError e;
+    EXPECT_FALSE(fs.openRead(pipe, &e));
+    EXPECT_EQ(e.number, err::PathFileAccess);
+    EXPECT_EQ(fs.copyFile(pipe, dir.filePath("copy.jpg")).number, err::PathFileAccess);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("copy.jpg")));
+}
+
+TEST(FileSystem, AStoppedCopyLeavesNothing)
+{
+    QTemporaryDir dir;
+    RealFileSystem fs;
+    writeFile(dir.filePath("video.avi"), QByteArray(1 << 20, 'v'));
+    writeFile(dir.filePath("img_001.avi"), "last week's copy");
+    const std::atomic<bool> stop = true;
+    EXPECT_EQ(fs.copyFile(dir.filePath("video.avi"), dir.filePath("img_001.avi"), &stop).number, err::Interrupted);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("img_001.avi")));
+    EXPECT_EQ(readFile(dir.filePath("video.avi")), QByteArray(1 << 20, 'v'));
+}
+
+TEST(FileSystem, AnAlbumFolderIsNeverALinkToAnotherFolder)
+{
+    QTemporaryDir dir;
+    RealFileSystem fs;
+    writeFile(dir.filePath("elsewhere/img_001.jpg"), "someone's photo");
+    QFile::link(dir.filePath("elsewhere"), dir.filePath("dir_0001"));
+    EXPECT_FALSE(fs.makeDir(dir.filePath("dir_0001")));
+    EXPECT_TRUE(QFileInfo(dir.filePath("dir_0001")).isDir());
+    EXPECT_FALSE(QFileInfo(dir.filePath("dir_0001")).isSymLink());
+    EXPECT_EQ(readFile(dir.filePath("elsewhere/img_001.jpg")), "someone's photo");
+}
+
+TEST(NativePath, NamesTurnBackIntoTheirBytes)
+{
+    const struct {
+        const char *why;
+        QByteArray bytes;
+        bool utf8;
+    } cases[] = {
+        {"plain ASCII", "Mare 2005.jpg", true},
+        {"UTF-8", "Citt\xc3\xa0.jpg", true},
+        {"UTF-8 replacement character on disk", "caf\xef\xbf\xbd.jpg", true},
+        {"a byte order mark, which Qt's own decoding drops", "\xef\xbb\xbf" "a.jpg", false},
+        {"four-byte UTF-8 whose low half looks like a kept byte", "\xf0\x9f\x92\x80.jpg", true},
+        {"Latin-1", "Citt\xe0.jpg", false},
+        {"Latin-1 beside the same text in UTF-8", "caf\xe9.jpg", false},
+        {"overlong form", "\xc0\xaf.jpg", false},
+        {"a surrogate written as UTF-8", "\xed\xa0\x80.jpg", false},
+        {"above U+10FFFF", "\xf5\x80\x80\x80.jpg", false},
+        {"sequence cut short", "a\xe2\x82", false},
+        {"lone continuation byte", "\x80", false},
+        {"valid four bytes, then a kept byte", "\xf0\x9f\x92\x80\x80", false},
+    };
+    QSet<QString> texts;
+    for (const auto &c : cases) {
+        const QString text = pathFromNative(c.bytes);
+        EXPECT_EQ(nativePath(text), c.bytes) << c.why;
+        if (c.utf8)
+            EXPECT_EQ(text, QString::fromUtf8(c.bytes)) << c.why;
+        EXPECT_FALSE(texts.contains(text)) << c.why << ": taken for another name";
+        texts.insert(text);
+    }
+    EXPECT_EQ(shownPath(pathFromNative("Citt\xe0.jpg")), QString::fromUtf8("Citt\xef\xbf\xbd.jpg"));
+    EXPECT_EQ(shownPath(QString::fromUtf8("\xf0\x9f\x92\x80 Citt\xc3\xa0")), QString::fromUtf8("\xf0\x9f\x92\x80 Citt\xc3\xa0"));
+}
+
+// Names read from a folder lead back to their own files, also where they are not UTF-8.
+TEST(NativePath, FilesAreFoundByTheNamesTheirFolderGives)
+{
+    TempTree dir;
+    RealFileSystem fs;
+    const QByteArray root = QFile::encodeName(dir.root);
+    const QList<QByteArray> names = {"caf\xe9.jpg", "caf\xef\xbf\xbd.jpg", "Citt\xe0"};
+    for (const QByteArray &name : names.mid(0, 2))
+        writeNative(root + '/' + name, name);
+    ASSERT_EQ(::mkdir(root + '/' + names[2], 0755), 0);
+    FolderListing listing;
+    ASSERT_FALSE(fs.enumerate(dir.root, listing));
+    ASSERT_EQ(listing.fileCount(), 2);
+    ASSERT_EQ(listing.folderCount(), 1);
+    EXPECT_EQ(nativePath(listing.folder(0).toString()), names[2]);
+    FolderListing inside;
+    EXPECT_FALSE(fs.enumerate(dir.root + u'/' + listing.folder(0).toString(), inside)) << "the folder is read under its own name";
+    for (qsizetype i = 0; i < listing.fileCount(); ++i) {
+        const QString name = listing.file(i).toString();
+        const QString copy = dir.root + "/copia_" + name;
+        ASSERT_FALSE(fs.copyFile(dir.root + u'/' + name, copy));
+        EXPECT_EQ(readNative(nativePath(copy)), nativePath(name)) << "each name copies its own file";
+    }
 }
 
 }  // namespace

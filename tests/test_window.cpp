@@ -274,10 +274,10 @@ TEST(Window, RealDialogsOpenOverTheWindow)
     WindowFixture f;
     struct Seen { QString title, text; bool noIcon; QWidget *parent; };
     QList<Seen> seen;
-    // Answers the next modal dialog as soon as it is open.
+    // Answers the next dialog as soon as it is open.
     auto answerWith = [&](QMessageBox::StandardButton button) {
         QTimer::singleShot(0, [&seen, button] {
-            QWidget *dialog = QApplication::activeModalWidget();
+            QDialog *dialog = shownDialog();
             ASSERT_NE(dialog, nullptr);
             auto *box = qobject_cast<QMessageBox *>(dialog);
             seen.append({dialog->windowTitle(), box ? box->text() : QString(),
@@ -288,8 +288,9 @@ TEST(Window, RealDialogsOpenOverTheWindow)
                 qobject_cast<QDialog *>(dialog)->reject();
         });
     };
-    QtMessages messages;
-    QtPickers pickers;
+    QtEvents events;
+    QtMessages messages(events);
+    QtPickers pickers(events);
     for (int round = 0; round < 2; ++round) {
         QApplication::setActiveWindow(round == 0 ? f.window.get() : nullptr);
         seen.clear();
@@ -300,7 +301,7 @@ TEST(Window, RealDialogsOpenOverTheWindow)
         answerWith(QMessageBox::Yes);
         EXPECT_TRUE(messages.askYesNo("Visualizzo (S/N) "));
         answerWith(QMessageBox::Cancel);
-        EXPECT_EQ(pickers.filePicker("Ricerca", f.home.path(), "*.*", "*.*", 1), "");
+        EXPECT_EQ(pickers.filePicker("Ricerca", f.home.path(), "*.*", "*.*", 1, Pick::File), "");
         answerWith(QMessageBox::Cancel);
         EXPECT_EQ(pickers.fileDialog(f.home.path(), "*.*", "*.*"), "");
 

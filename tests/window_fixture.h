@@ -4,6 +4,7 @@
 #include "frmalbum.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,8 +52,22 @@ struct WindowFixture {
     QStringList list() const { return window->listEntries(); }
 };
 
+// The box or dialog that is open, if any.
+QDialog *shownDialog();
+
 // Writes a file (and the folders above it) below a root.
 void writeFile(const QString &path, const QByteArray &content = QByteArray());
 QByteArray readFile(const QString &path);
+// The same on a path given as its bytes, for names that are not UTF-8.
+void writeNative(const QByteArray &path, const QByteArray &content = QByteArray());
+QByteArray readNative(const QByteArray &path);
+
+// A temporary folder that also goes when it holds names that are not UTF-8, which Qt's
+// own removal cannot name.
+struct TempTree {
+    QTemporaryDir dir;
+    QString root = dir.path();
+    ~TempTree();
+};
 
 }  // namespace gal::test

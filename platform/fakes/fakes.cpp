@@ -54,9 +54,9 @@ bool FakeEvents::process()
 }
 
 QString FakePickers::filePicker(const QString &caption, const QString &startFolder, const QString &pattern1,
-                                const QString &pattern2, int mode)
+                                const QString &pattern2, int mode, Pick pick)
 {
-    calls.append({false, caption, startFolder, pattern1, pattern2, mode});
+    calls.append({false, caption, startFolder, pattern1, pattern2, mode, pick});
     if (onOpen)
         onOpen(calls.last());
     return answers.isEmpty() ? QString() : answers.dequeue();
@@ -64,7 +64,7 @@ QString FakePickers::filePicker(const QString &caption, const QString &startFold
 
 QString FakePickers::fileDialog(const QString &startFolder, const QString &pattern1, const QString &pattern2)
 {
-    calls.append({true, QString(), startFolder, pattern1, pattern2, 0});
+    calls.append({true, QString(), startFolder, pattern1, pattern2, 0, Pick::FileOrFolder});
     if (onOpen)
         onOpen(calls.last());
     return answers.isEmpty() ? QString() : answers.dequeue();
@@ -82,39 +82,165 @@ bool FakeViewer::openWithCommand(const QString &page)
     return commandWorks;
 }
 
+void FakeProgress::before(const QString &report)
+{
+    if (beforeReport)
+        beforeReport(report);
+}
+
+void FakeProgress::record(const QString &report)
+{
+    reports.append(report);
+    if (onReport)
+        onReport(report);
+}
+
+void FakeProgress::scanStarted()
+{
+    const QString report = QStringLiteral("scanStarted");
+    before(report);
+    ProgressModel::scanStarted();
+    record(report);
+}
+
+void FakeProgress::scanFolder(const QString &folder)
+{
+    const QString report = QStringLiteral("scanFolder ") + folder;
+    before(report);
+    ProgressModel::scanFolder(folder);
+    record(report);
+}
+
+void FakeProgress::scanListed()
+{
+    const QString report = QStringLiteral("scanListed");
+    before(report);
+    ProgressModel::scanListed();
+    record(report);
+}
+
+void FakeProgress::scanEnded()
+{
+    const QString report = QStringLiteral("scanEnded");
+    before(report);
+    ProgressModel::scanEnded();
+    record(report);
+}
+
+void FakeProgress::buildStarted(int total)
+{
+    const QString report = QStringLiteral("buildStarted %1").arg(total);
+    before(report);
+    ProgressModel::buildStarted(total);
+    record(report);
+}
+
+void FakeProgress::buildCopying(const QString &albumFolder)
+{
+    const QString report = QStringLiteral("buildCopying ") + albumFolder;
+    before(report);
+    ProgressModel::buildCopying(albumFolder);
+    record(report);
+}
+
+void FakeProgress::buildFileDone(const QString &albumFolder, bool copied)
+{
+    const QString report = QStringLiteral("buildFileDone %1 %2").arg(albumFolder).arg(int(copied));
+    before(report);
+    ProgressModel::buildFileDone(albumFolder, copied);
+    record(report);
+}
+
+void FakeProgress::buildWarning()
+{
+    const QString report = QStringLiteral("buildWarning");
+    before(report);
+    ProgressModel::buildWarning();
+    record(report);
+}
+
+void FakeProgress::buildPreviews(int done, int total)
+{
+    const QString report = QStringLiteral("buildPreviews %1 %2").arg(done).arg(total);
+    before(report);
+    ProgressModel::buildPreviews(done, total);
+    record(report);
+}
+
+void FakeProgress::buildResources()
+{
+    const QString report = QStringLiteral("buildResources");
+    before(report);
+    ProgressModel::buildResources();
+    record(report);
+}
+
+void FakeProgress::buildEnded()
+{
+    const QString report = QStringLiteral("buildEnded");
+    before(report);
+    ProgressModel::buildEnded();
+    record(report);
+}
+
 namespace {
 
 class FailingWriter : public LineWriter {
 public:
-    FailingWriter(std::unique_ptr<LineWriter> inner, FsError failure)
-        : m_inner(std::move(inner)), m_failure(std::move(failure)) {}
-    void writeLine(const QByteArray &) override { m_error = m_failure; }
+    FailingWriter(std::unique_ptr<LineWriter> inner, FsError writeFailure, int linesBefore, FsError closeFailure)
+        : m_inner(std::move(inner)), m_writeFailure(std::move(writeFailure)), m_linesBefore(linesBefore),
+          m_closeFailure(std::move(closeFailure)) {}
+    void writeLine(const QByteArray &line) override
+    {
+        if (m_writeFailure && m_written >= m_linesBefore) {
+            if (!m_error)
+                m_error = m_writeFailure;
+            return;
+        }
+        m_inner->writeLine(line);
+        ++m_written;
+    }
+    // As the real writer ends after a failed write or a failed closing: a replaced file
+    // is not put in place.
     FsError close() override
     {
-        m_inner->close();
+        if (!m_error)
+            m_error = m_closeFailure;
+        if (m_error) {
+            m_inner->abandon();
+            return m_error;
+        }
+        m_error = m_inner->close();
         return m_error;
     }
-    FsError error() const override { return m_error; }
+    void abandon() override { m_inner->abandon(); }
+    FsError error() const override { return m_error ? m_error : m_inner->error(); }
 
 private:
     std::unique_ptr<LineWriter> m_inner;
-    FsError m_failure;
+    FsError m_writeFailure;
+    int m_linesBefore;
+    FsError m_closeFailure;
+    int m_written = 0;
     FsError m_error;
 };
 
 }  // namespace
 
-FsError FaultyFileSystem::injected(Op op, const QString &path)
+FsError FaultyFileSystem::injected(Op op, const QString &path, int *linesBefore)
 {
-    static const char *names[] = {"enumerate", "openRead", "create", "write", "copy", "rename", "makeDir", "setCurrent"};
+    static const char *names[] = {"enumerate", "openRead", "create", "write", "copy",
+                                  "rename",    "makeDir",  "setCurrent", "close"};
     std::lock_guard lock(m_mutex);
-    if (op != Write)
+    if (op != Write && op != Close)
         log.append(QString::fromLatin1(names[op]) + u' ' + path);
     for (Fault &f : faults) {
         if (f.op != op || f.times == 0 || !path.contains(f.pathContains))
             continue;
         if (f.times > 0)
             --f.times;
+        if (linesBefore)
+            *linesBefore = f.linesBefore;
         return {f.number, errorDescription(f.number)};
     }
     return {};
@@ -156,19 +282,36 @@ std::unique_ptr<LineWriter> FaultyFileSystem::create(const QString &path, FsErro
             *error = e;
         return nullptr;
     }
-    auto writer = RealFileSystem::create(path, error);
+    return withWriteFaults(RealFileSystem::create(path, error), path);
+}
+
+std::unique_ptr<LineWriter> FaultyFileSystem::replace(const QString &path, FsError *error)
+{
+    if (FsError e = injected(Create, path)) {
+        if (error)
+            *error = e;
+        return nullptr;
+    }
+    return withWriteFaults(RealFileSystem::replace(path, error), path);
+}
+
+std::unique_ptr<LineWriter> FaultyFileSystem::withWriteFaults(std::unique_ptr<LineWriter> writer, const QString &path)
+{
     if (writer) {
-        if (FsError e = injected(Write, path))
-            return std::make_unique<FailingWriter>(std::move(writer), e);
+        int linesBefore = 0;
+        const FsError onWrite = injected(Write, path, &linesBefore);
+        const FsError onClose = injected(Close, path);
+        if (onWrite || onClose)
+            return std::make_unique<FailingWriter>(std::move(writer), onWrite, linesBefore, onClose);
     }
     return writer;
 }
 
-FsError FaultyFileSystem::copyFile(const QString &src, const QString &dst)
+FsError FaultyFileSystem::copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop)
 {
     if (FsError e = injected(Copy, src + u' ' + dst))
         return e;
-    return RealFileSystem::copyFile(src, dst);
+    return RealFileSystem::copyFile(src, dst, stop);
 }
 
 FsError FaultyFileSystem::rename(const QString &from, const QString &to)

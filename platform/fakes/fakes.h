@@ -75,9 +75,10 @@ public:
         QString pattern1;
         QString pattern2;
         int mode;
+        Pick pick;
     };
     QString filePicker(const QString &caption, const QString &startFolder, const QString &pattern1,
-                       const QString &pattern2, int mode) override;
+                       const QString &pattern2, int mode, Pick pick) override;
     QString fileDialog(const QString &startFolder, const QString &pattern1, const QString &pattern2) override;
 
     QQueue<QString> answers;  // empty queue answers "" (cancelled)
@@ -99,20 +100,25 @@ public:
 // The real file system with chosen failures: an operation on a path that contains a
 // given text fails with a given VB-style number. A build copies on a thread of its own,
 // so the log and the faults are kept under a lock while a build runs.
+//
+// Write and Close concern the files that create() opens: Write makes the lines fail from
+// the line numbered linesBefore on (0: from the first line), the lines before it reaching
+// the file; Close lets every line through and makes the closing fail.
 class FaultyFileSystem : public RealFileSystem {
 public:
-    enum Op { Enumerate, OpenRead, Create, Write, Copy, Rename, MakeDir, SetCurrent };
+    enum Op { Enumerate, OpenRead, Create, Write, Copy, Rename, MakeDir, SetCurrent, Close };
     struct Fault {
         Op op;
         QString pathContains;
         int number;
         int times = -1;  // -1: every time
+        int linesBefore = 0;
     };
 
-    void fail(Op op, const QString &pathContains, int number, int times = -1)
+    void fail(Op op, const QString &pathContains, int number, int times = -1, int linesBefore = 0)
     {
         std::lock_guard lock(m_mutex);
-        faults.append({op, pathContains, number, times});
+        faults.append({op, pathContains, number, times, linesBefore});
     }
 
     QString programFolder() const override;
@@ -120,7 +126,9 @@ public:
     FsError enumerate(const QString &folder, FolderListing &listing) override;
     std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
     std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) override;
-    FsError copyFile(const QString &src, const QString &dst) override;
+    // Fails and logs as a create.
+    std::unique_ptr<LineWriter> replace(const QString &path, FsError *error = nullptr) override;
+    FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr) override;
     FsError rename(const QString &from, const QString &to) override;
     FsError makeDir(const QString &path) override;
     FsError setCurrent(const QString &path) override;
@@ -132,8 +140,39 @@ public:
     QStringList log;
 
 private:
-    FsError injected(Op op, const QString &path);
+    FsError injected(Op op, const QString &path, int *linesBefore = nullptr);
+    std::unique_ptr<LineWriter> withWriteFaults(std::unique_ptr<LineWriter> writer, const QString &path);
     std::mutex m_mutex;
+};
+
+// The window's own progress figures on a clock that a test sets, recording every report
+// in order ("buildFileDone dir_0001 1").
+class FakeProgress : public ProgressModel {
+public:
+    void scanStarted() override;
+    void scanFolder(const QString &folder) override;
+    void scanListed() override;
+    void scanEnded() override;
+    void buildStarted(int total) override;
+    void buildCopying(const QString &albumFolder) override;
+    void buildFileDone(const QString &albumFolder, bool copied) override;
+    void buildWarning() override;
+    void buildPreviews(int done, int total) override;
+    void buildResources() override;
+    void buildEnded() override;
+
+    qint64 clockMs = 0;
+    QStringList reports;
+    // Run before each report takes effect (to set the clock it is made at), and after.
+    std::function<void(const QString &)> beforeReport;
+    std::function<void(const QString &)> onReport;
+
+protected:
+    qint64 now() const override { return clockMs; }
+
+private:
+    void before(const QString &report);
+    void record(const QString &report);
 };
 
 // One complete set of fakes, ready to hand to the window.
@@ -145,8 +184,9 @@ struct FakePlatform {
     FaultyFileSystem fs;
     FakePickers pickers;
     FakeViewer viewer;
+    FakeProgress progress;
 
-    Platform platform() { return Platform{messages, cursor, events, screen, fs, pickers, viewer}; }
+    Platform platform() { return Platform{messages, cursor, events, screen, fs, pickers, viewer, progress}; }
 };
 
 }  // namespace gal

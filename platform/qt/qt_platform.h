@@ -5,14 +5,46 @@
 #include "../platform.h"
 
 #include <QElapsedTimer>
+#include <QList>
+
+class QDialog;
+class QEventLoop;
+class QWidget;
 
 namespace gal {
 
+class QtEvents : public Events {
+public:
+    QtEvents();
+    bool process() override;
+    bool quitting() const override;
+    void requestQuit() override;
+
+    // Shows a box or a dialog until it is answered or the program ends, and gives its
+    // result (rejected when the program ended). The window stays closable and its exit
+    // button usable meanwhile; the rest of its input is held back, as under a modal box.
+    int runDialog(QDialog &dialog);
+
+private:
+    QElapsedTimer m_sinceLast;
+    bool m_quitting = false;
+    QList<QEventLoop *> m_dialogLoops;
+};
+
+// A control of the window that takes input also while a box or a dialog is up: the exit.
+void usableUnderDialogs(QWidget *control);
+
+// Boxes under the application title; none once the program is ending, when a question
+// is answered No.
 class QtMessages : public Messages {
 public:
+    explicit QtMessages(QtEvents &events) : m_events(events) {}
     void beep() override;
     void showOk(const QString &text) override;
     bool askYesNo(const QString &text) override;
+
+private:
+    QtEvents &m_events;
 };
 
 class QtCursor : public Cursor {
@@ -23,27 +55,27 @@ private:
     int m_depth = 0;
 };
 
-class QtEvents : public Events {
-public:
-    QtEvents();
-    bool process() override;
-    bool quitting() const override;
-    void requestQuit() override;
-
-private:
-    QElapsedTimer m_sinceLast;
-};
-
 class QtScreen : public Screen {
 public:
     double widthPixels() const override;
 };
 
+// The pickers on Qt's own file dialog, in Italian. Where a folder may be chosen, the
+// dialog has a button for the folder typed, selected or shown.
 class QtPickers : public Pickers {
 public:
+    explicit QtPickers(QtEvents &events) : m_events(events) {}
     QString filePicker(const QString &caption, const QString &startFolder, const QString &pattern1,
-                       const QString &pattern2, int mode) override;
+                       const QString &pattern2, int mode, Pick pick) override;
     QString fileDialog(const QString &startFolder, const QString &pattern1, const QString &pattern2) override;
+
+    // The caption of the button that takes a folder.
+    static QString folderButtonText();
+
+private:
+    QString pick(const QString &caption, const QString &startFolder, const QString &pattern1,
+                 const QString &pattern2, bool existingFile, Pick pick);
+    QtEvents &m_events;
 };
 
 class QtPageViewer : public PageViewer {
@@ -53,15 +85,16 @@ public:
 };
 
 struct QtPlatform {
-    QtMessages messages;
-    QtCursor cursor;
     QtEvents events;
+    QtMessages messages{events};
+    QtCursor cursor;
     QtScreen screen;
     RealFileSystem fs;
-    QtPickers pickers;
+    QtPickers pickers{events};
     QtPageViewer viewer;
+    ProgressModel progress;
 
-    Platform platform() { return Platform{messages, cursor, events, screen, fs, pickers, viewer}; }
+    Platform platform() { return Platform{messages, cursor, events, screen, fs, pickers, viewer, progress}; }
 };
 
 }  // namespace gal

@@ -1,0 +1,201 @@
+#include "progress.h"
+
+#include <QStringList>
+
+namespace gal {
+
+namespace {
+
+// Before this much time and one file done, a guess of the time left says nothing.
+constexpr qint64 estimateAfterMs = 3000;
+
+QString counted(int n, const char *one, const char *many)
+{
+    return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
+}
+
+}  // namespace
+
+ProgressModel::ProgressModel()
+{
+    m_clock.start();
+}
+
+qint64 ProgressModel::now() const
+{
+    return m_clock.elapsed();
+}
+
+qint64 ProgressModel::elapsed() const
+{
+    return (m_phase == Phase::Summary ? m_end : now()) - m_start;
+}
+
+void ProgressModel::changed()
+{
+    if (m_pending || !m_listener)
+        return;
+    m_pending = true;
+    m_listener();
+}
+
+QString ProgressModel::clockText(qint64 ms)
+{
+    const qint64 s = qMax<qint64>(ms, 0) / 1000;
+    const QString seconds = QString::number(s % 60).rightJustified(2, u'0');
+    if (s < 3600)
+        return QString::number(s / 60) + u':' + seconds;
+    return QString::number(s / 3600) + u':' + QString::number(s / 60 % 60).rightJustified(2, u'0') + u':' + seconds;
+}
+
+void ProgressModel::scanStarted()
+{
+    m_phase = Phase::Scan;
+    m_start = now();
+    m_found = 0;
+    m_foldersRead = 0;
+    m_folder.clear();
+    changed();
+}
+
+void ProgressModel::scanFolder(const QString &folder)
+{
+    m_folder = folder;
+    ++m_foldersRead;
+    changed();
+}
+
+void ProgressModel::scanListed()
+{
+    ++m_found;
+    changed();
+}
+
+void ProgressModel::scanEnded()
+{
+    m_ended = Phase::Scan;
+    m_phase = Phase::Summary;
+    m_end = now();
+    changed();
+}
+
+void ProgressModel::buildStarted(int total)
+{
+    m_phase = Phase::Build;
+    m_start = now();
+    m_total = total;
+    m_done = m_copied = m_folders = m_warnings = m_previews = m_previewsTotal = 0;
+    m_albumFolder.clear();
+    m_lastFolderCounted.clear();
+    changed();
+}
+
+void ProgressModel::buildCopying(const QString &albumFolder)
+{
+    m_albumFolder = albumFolder;
+    changed();
+}
+
+void ProgressModel::buildFileDone(const QString &albumFolder, bool copied)
+{
+    ++m_done;
+    if (copied) {
+        ++m_copied;
+        // Files go into their folders in order: a folder not met before is a new one.
+        if (albumFolder != m_lastFolderCounted) {
+            ++m_folders;
+            m_lastFolderCounted = albumFolder;
+        }
+    }
+    changed();
+}
+
+void ProgressModel::buildWarning()
+{
+    ++m_warnings;
+    changed();
+}
+
+void ProgressModel::buildPreviews(int done, int total)
+{
+    m_previews = done;
+    m_previewsTotal = total;
+    changed();
+}
+
+void ProgressModel::buildResources()
+{
+    m_phase = Phase::Resources;
+    changed();
+}
+
+void ProgressModel::buildEnded()
+{
+    m_ended = Phase::Build;
+    m_phase = Phase::Summary;
+    m_end = now();
+    changed();
+}
+
+void ProgressModel::commandStarted()
+{
+    if (m_phase != Phase::Summary)
+        return;
+    m_phase = Phase::Idle;
+    changed();
+}
+
+ProgressModel::View ProgressModel::view() const
+{
+    m_pending = false;
+    View v;
+    v.phase = m_phase;
+    const qint64 ms = elapsed();
+    const QString clock = clockText(ms);
+    switch (m_phase) {
+    case Phase::Idle:
+        break;
+    case Phase::Scan:
+        v.line1 = QStringLiteral("Trovati ") + counted(m_found, "file", "files");
+        v.line2 = m_folder;
+        v.title = counted(m_found, "file", "files");
+        v.bar = true;
+        break;
+    case Phase::Build:
+    case Phase::Resources: {
+        const int percent = m_total > 0 ? int(qint64(m_done) * 100 / m_total) : 100;
+        v.bar = true;
+        v.barMaximum = qMax(m_total, 1);
+        v.barValue = m_total > 0 ? m_done : 1;
+        const QString count = QString::number(m_done) + QStringLiteral(" di ") + QString::number(m_total);
+        if (m_phase == Phase::Resources)
+            v.line1 = count + QStringLiteral(" - risorse del sito");
+        else
+            v.line1 = m_albumFolder.isEmpty() ? count : count + QStringLiteral(" - ") + m_albumFolder;
+        QStringList parts{clock};
+        if (m_phase == Phase::Build && m_done > 0 && m_done < m_total && ms >= estimateAfterMs)
+            parts.append(QStringLiteral("restano ") + clockText((ms * (m_total - m_done) / m_done + 999) / 1000 * 1000));
+        if (m_warnings > 0)
+            parts.append(counted(m_warnings, "avviso", "avvisi"));
+        if (m_previewsTotal > 0)
+            parts.append(QStringLiteral("anteprime ") + QString::number(m_previews) + QStringLiteral(" di ")
+                         + QString::number(m_previewsTotal));
+        v.line2 = parts.join(QStringLiteral(", "));
+        v.title = QString::number(percent) + u'%';
+        break;
+    }
+    case Phase::Summary:
+        if (m_ended == Phase::Scan)
+            v.line1 = QStringLiteral("Trovati ") + counted(m_found, "file", "files") + QStringLiteral(" in ")
+                + counted(m_foldersRead, "cartella", "cartelle") + QStringLiteral(", ") + clock;
+        else
+            v.line1 = counted(m_copied, "file", "files") + QStringLiteral(" in ")
+                + counted(m_folders, "cartella", "cartelle") + QStringLiteral(", ")
+                + counted(m_warnings, "avviso", "avvisi") + QStringLiteral(", ") + clock;
+        v.title = v.line1;
+        break;
+    }
+    return v;
+}
+
+}  // namespace gal

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <functional>
+
+namespace gal {
+
+// What a running scan or build tells of its work, for the window to show. The calls only
+// keep figures: the window reads them when it handles its events, so a call per file
+// costs the work next to nothing.
+class Progress {
+public:
+    virtual ~Progress() = default;
+
+    // A scan: each folder as it is read, each entry as it is listed.
+    virtual void scanStarted() = 0;
+    virtual void scanFolder(const QString &folder) = 0;
+    virtual void scanListed() = 0;
+    virtual void scanEnded() = 0;
+
+    // A build of `total` entries. Each file's copy starts into an album folder, then the
+    // file is done, copied or not; a failure told in a message is a warning.
+    virtual void buildStarted(int total) = 0;
+    virtual void buildCopying(const QString &albumFolder) = 0;
+    virtual void buildFileDone(const QString &albumFolder, bool copied) = 0;
+    virtual void buildWarning() = 0;
+    // Previews and screen images made beside the copies, out of those to make.
+    virtual void buildPreviews(int done, int total) = 0;
+    // The templates and images copied beside the page, after the album folders.
+    virtual void buildResources() = 0;
+    virtual void buildEnded() = 0;
+};
+
+// The figures of the work under way, and the texts the window shows for them: two short
+// lines and a bar in the window, a prefix of the window title, and once the work has
+// ended a one-line summary that stays until the next command.
+class ProgressModel : public Progress {
+public:
+    enum class Phase { Idle, Scan, Build, Resources, Summary };
+
+    struct View {
+        Phase phase = Phase::Idle;
+        QString line1;
+        QString line2;
+        QString title;  // put before the window's own title; empty while idle
+        bool bar = false;
+        int barMaximum = 0;  // 0: the bar only shows that work runs
+        int barValue = 0;
+    };
+
+    ProgressModel();
+
+    void scanStarted() override;
+    void scanFolder(const QString &folder) override;
+    void scanListed() override;
+    void scanEnded() override;
+    void buildStarted(int total) override;
+    void buildCopying(const QString &albumFolder) override;
+    void buildFileDone(const QString &albumFolder, bool copied) override;
+    void buildWarning() override;
+    void buildPreviews(int done, int total) override;
+    void buildResources() override;
+    void buildEnded() override;
+
+    // A new command: the summary of the last work goes.
+    void commandStarted();
+
+    // The texts as they stand now, and the figures behind them.
+    View view() const;
+    Phase phase() const { return m_phase; }
+
+    // Called at the first change after the view was last taken, so that the window
+    // schedules one refresh however many files change meanwhile.
+    void setListener(std::function<void()> listener) { m_listener = std::move(listener); }
+
+    // Milliseconds on the clock of the figures.
+    qint64 time() const { return now(); }
+
+    // Minutes and seconds ("1:05"), with hours in front from an hour on ("1:02:03").
+    static QString clockText(qint64 ms);
+
+protected:
+    // Milliseconds on a steady clock.
+    virtual qint64 now() const;
+
+private:
+    void changed();
+    qint64 elapsed() const;
+
+    Phase m_phase = Phase::Idle;
+    Phase m_ended = Phase::Idle;  // the work the summary tells of
+    qint64 m_start = 0;
+    qint64 m_end = 0;
+    // Scan.
+    int m_found = 0;
+    int m_foldersRead = 0;
+    QString m_folder;
+    // Build.
+    int m_total = 0;
+    int m_done = 0;
+    int m_copied = 0;
+    int m_folders = 0;
+    int m_warnings = 0;
+    int m_previews = 0;
+    int m_previewsTotal = 0;
+    QString m_albumFolder;
+    QString m_lastFolderCounted;
+
+    QElapsedTimer m_clock;
+    std::function<void()> m_listener;
+    mutable bool m_pending = false;
+};
+
+}  // namespace gal
