@@ -2,6 +2,8 @@
 
 #include "text_rules.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <array>
 
@@ -101,13 +103,19 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     m_platform.progress.scanFolder(folder);
 
     // One listing serves both passes, so no two enumerations are ever open at once. Each
-    // depth keeps its listing's room for the next folder at that depth.
-    if (Livello == 0)
-        m_listings.clear();
+    // depth keeps its listing's room for the next folder at that depth until the whole
+    // scan is over. The listing is done with before the first subfolder is entered.
+    const auto release = qScopeGuard([this, outermost = Livello == 0] {
+        if (outermost)
+            m_listings = {};
+    });
     if (qsizetype(m_listings.size()) <= Livello)
         m_listings.resize(size_t(Livello) + 1);
     FolderListing &listing = m_listings[size_t(Livello)];
-    if (const FsError e = m_platform.fs.enumerate(folder, listing)) {
+    const FsError failure = m_platform.fs.enumerate(folder, listing, [this] { return keepGoing(); });
+    if (m_stopped)
+        return;
+    if (const FsError e = failure) {
         if (Livello == 0) {
             m_startFailure = e;
             m_startFolder = folder;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
     // For the file systems that fill it: adds a name, then puts each kind in order.
     void add(QStringView name, Kind kind);
     void add(QLatin1StringView name, Kind kind);
-    void sortByName();
+    void sortByName(const std::function<bool()> &pause = {});
 
 private:
     struct Span {
@@ -38,7 +39,7 @@ private:
         qsizetype length;
     };
     QStringView name(Span s) const { return QStringView(m_names).sliced(s.offset, s.length); }
-    void sortSpans(QList<Span> &spans);
+    void sortSpans(QList<Span> &spans, const std::function<bool()> &pause);
 
     QString m_names;  // every name, one after the other
     QList<Span> m_files;
@@ -92,8 +93,10 @@ public:
     virtual QString programFolder() const = 0;
     virtual QString homeFolder() const = 0;
 
-    // The visible entries of a folder.
-    virtual FsError enumerate(const QString &folder, FolderListing &listing) = 0;
+    // The visible entries of a folder. A folder of many thousand entries calls pause now
+    // and then while it is read and sorted, so that the window can handle its events;
+    // the reading ends early, with what it has, once pause returns false.
+    virtual FsError enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause) = 0;
 
     // Opening never waits: anything but a regular file (a folder, a pipe, a device) fails
     // at once as a path/file access error.
@@ -137,7 +140,7 @@ class RealFileSystem : public FileSystem {
 public:
     QString programFolder() const override;
     QString homeFolder() const override;
-    FsError enumerate(const QString &folder, FolderListing &listing) override;
+    FsError enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause) override;
     std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
     std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) override;
     std::unique_ptr<LineWriter> replace(const QString &path, FsError *error = nullptr) override;

@@ -1,6 +1,7 @@
 #include "file_system.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace gal {
@@ -34,24 +35,32 @@ void FolderListing::add(QLatin1StringView name, Kind kind)
     m_names.append(name);
 }
 
-void FolderListing::sortByName()
+void FolderListing::sortByName(const std::function<bool()> &pause)
 {
-    sortSpans(m_files);
-    sortSpans(m_folders);
+    sortSpans(m_files, pause);
+    sortSpans(m_folders, pause);
 }
 
-void FolderListing::sortSpans(QList<Span> &spans)
+void FolderListing::sortSpans(QList<Span> &spans, const std::function<bool()> &pause)
 {
     if (spans.size() < 2)
         return;
     const char16_t *units = reinterpret_cast<const char16_t *>(m_names.constData());
+    // A huge folder is worked through in steps, with a pause between them.
+    constexpr qsizetype run = 32768;
+    auto step = [&](qsizetype i) {
+        if (i % run == run - 1 && pause)
+            pause();
+    };
 
     // The names of a folder often share their beginning ("IMG_2024"): the four units
     // after what all of them share, folded and taken as one number, decide most
     // comparisons at once.
     const char16_t *first = units + spans.first().offset;
     qsizetype shared = spans.first().length;
-    for (const Span &s : std::as_const(spans)) {
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        const Span &s = spans[i];
+        step(i);
         const char16_t *u = units + s.offset;
         const qsizetype limit = std::min(shared, s.length);
         qsizetype n = 0;
@@ -63,6 +72,7 @@ void FolderListing::sortSpans(QList<Span> &spans)
     SortItem *items = m_sortItems.data();
     for (qsizetype i = 0; i < spans.size(); ++i) {
         const Span &s = spans[i];
+        step(i);
         const char16_t *u = units + s.offset + shared;
         const qsizetype n = std::min<qsizetype>(s.length - shared, 4);
         quint64 key = 0;
@@ -73,7 +83,7 @@ void FolderListing::sortSpans(QList<Span> &spans)
 
     // Letter case aside first, a name before the longer names it begins; names that
     // differ only in case by their codes.
-    std::sort(items, items + spans.size(), [&](const SortItem &x, const SortItem &y) {
+    auto before = [&](const SortItem &x, const SortItem &y) {
         if (x.key != y.key)
             return x.key < y.key;
         const char16_t *a = units + x.span.offset;
@@ -85,9 +95,41 @@ void FolderListing::sortSpans(QList<Span> &spans)
         if (x.span.length != y.span.length)
             return x.span.length < y.span.length;
         return name(x.span) < name(y.span);
-    });
-    for (qsizetype i = 0; i < spans.size(); ++i)
+    };
+    // A huge folder is sorted in runs that are then merged.
+    const size_t count = size_t(spans.size());
+    std::vector<SortItem> merged;
+    if (count <= size_t(run) || !pause) {
+        std::sort(items, items + count, before);
+    } else {
+        for (size_t lo = 0; lo < count; lo += run) {
+            std::sort(items + lo, items + std::min(lo + size_t(run), count), before);
+            pause();
+        }
+        merged.resize(count);
+        SortItem *from = items;
+        SortItem *to = merged.data();
+        for (size_t width = run; width < count; width *= 2) {
+            for (size_t lo = 0; lo < count; lo += 2 * width) {
+                const size_t mid = std::min(lo + width, count);
+                const size_t hi = std::min(lo + 2 * width, count);
+                size_t a = lo, b = mid, out = lo;
+                while (a < mid && b < hi) {
+                    to[out++] = before(from[b], from[a]) ? from[b++] : from[a++];
+                    if (out % run == 0)
+                        pause();
+                }
+                std::copy(from + a, from + mid, to + out);
+                std::copy(from + b, from + hi, to + out + (mid - a));
+            }
+            std::swap(from, to);
+        }
+        items = from;
+    }
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        step(i);
         spans[i] = items[i].span;
+    }
 }
 
 }  // namespace gal

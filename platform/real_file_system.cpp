@@ -21,6 +21,9 @@ namespace {
 
 QByteArray native(const QString &path) { return nativePath(path); }
 
+// Entries of a folder read between two pauses: a few milliseconds of work.
+constexpr unsigned pauseEvery = 4096;
+
 bool parentExists(const QByteArray &path)
 {
     const int slash = path.lastIndexOf('/');
@@ -318,7 +321,7 @@ QString RealFileSystem::homeFolder() const
     return QDir::homePath();
 }
 
-FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing)
+FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause)
 {
     listing.clear();
     QByteArray dirPath = native(folder);
@@ -329,7 +332,9 @@ FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing)
         return errno == ENOENT ? FsError{err::PathNotFound, errorDescription(err::PathNotFound)}
                                : errorFromErrno(errno);
     const int dfd = ::dirfd(dir);
-    for (;;) {
+    for (unsigned read = 1;; ++read) {
+        if (read % pauseEvery == 0 && pause && !pause())
+            break;
         struct dirent *d = ::readdir(dir);
         if (!d)
             break;
@@ -364,7 +369,7 @@ FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing)
 
     // The directory's own order is a hash order on most Linux file systems, and an album
     // in that order would scatter a series of photos.
-    listing.sortByName();
+    listing.sortByName(pause);
     return {};
 }
 

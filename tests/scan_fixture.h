@@ -35,7 +35,7 @@ inline QStringList inListingOrder(const QString &folder, const QStringList &name
 {
     RealFileSystem fs;
     FolderListing listing;
-    fs.enumerate(folder, listing);
+    fs.enumerate(folder, listing, {});
     QStringList ordered;
     for (qsizetype i = 0; i < listing.fileCount(); ++i)
         if (names.contains(listing.file(i)))

@@ -153,7 +153,7 @@ TEST(FileSystem, FailuresCarryTheirNumbers)
     EXPECT_EQ(fs.makeDir(dir.filePath("d")).number, err::FileExists);
     EXPECT_EQ(fs.setCurrent(dir.filePath("nowhere")).number, err::PathNotFound);
     FolderListing listing;
-    EXPECT_EQ(fs.enumerate(dir.filePath("nowhere"), listing).number, err::PathNotFound);
+    EXPECT_EQ(fs.enumerate(dir.filePath("nowhere"), listing, {}).number, err::PathNotFound);
     EXPECT_EQ(errText({err::PathFileAccess, errorDescription(err::PathFileAccess)}),
               " 75 - Errore di accesso al percorso/file");
     EXPECT_EQ(errText({-5, "x"}), "-5 - x");
@@ -247,7 +247,7 @@ TEST(FileSystem, EnumerationLeavesOutHiddenAndSpecialEntries)
     QFile::link(dir.filePath("gone.jpg"), dir.filePath("dangling.jpg"));
     ::mkfifo(QFile::encodeName(dir.filePath("pipe.jpg")), 0644);
     FolderListing listing;
-    ASSERT_FALSE(fs.enumerate(dir.path(), listing));
+    ASSERT_FALSE(fs.enumerate(dir.path(), listing, {}));
     EXPECT_EQ(files(listing), QStringList({"a.jpg", "link.jpg"}));
     EXPECT_EQ(folders(listing), QStringList({"sub"}));
 }
@@ -270,7 +270,7 @@ TEST(FileSystem, EnumerationIsInNameOrderLetterCaseAside)
         QDir().mkpath(dir.filePath(name));
     RealFileSystem fs;
     FolderListing listing;
-    ASSERT_FALSE(fs.enumerate(dir.path(), listing));
+    ASSERT_FALSE(fs.enumerate(dir.path(), listing, {}));
     EXPECT_EQ(files(listing), names);
     EXPECT_EQ(folders(listing), subfolders);
 }
@@ -461,12 +461,12 @@ TEST(NativePath, FilesAreFoundByTheNamesTheirFolderGives)
         writeNative(root + '/' + name, name);
     ASSERT_EQ(::mkdir(root + '/' + names[2], 0755), 0);
     FolderListing listing;
-    ASSERT_FALSE(fs.enumerate(dir.root, listing));
+    ASSERT_FALSE(fs.enumerate(dir.root, listing, {}));
     ASSERT_EQ(listing.fileCount(), 2);
     ASSERT_EQ(listing.folderCount(), 1);
     EXPECT_EQ(nativePath(listing.folder(0).toString()), names[2]);
     FolderListing inside;
-    EXPECT_FALSE(fs.enumerate(dir.root + u'/' + listing.folder(0).toString(), inside)) << "the folder is read under its own name";
+    EXPECT_FALSE(fs.enumerate(dir.root + u'/' + listing.folder(0).toString(), inside, {})) << "the folder is read under its own name";
     for (qsizetype i = 0; i < listing.fileCount(); ++i) {
         const QString name = listing.file(i).toString();
         const QString copy = dir.root + "/copia_" + name;
