@@ -46,6 +46,25 @@ inline QStringList inListingOrder(const QString &folder, const QStringList &name
     return ordered;
 }
 
+// Entries /foto/e0, /foto/e1, ...
+inline QStringList numbered(int count, const QString &prefix = QStringLiteral("/foto/e"))
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out.append(prefix + QString::number(i));
+    return out;
+}
+
+// The rows of the file list that are selected, in order.
+inline QList<int> selectedRows(const WindowFixture &f)
+{
+    QList<int> rows;
+    for (int i = 0; i < f.window->listCount(); ++i)
+        if (f.window->listSelected(i))
+            rows.append(i);
+    return rows;
+}
+
 // What the user saw and heard, in order: "beep", "ok: text", "yesno: text".
 inline QStringList seen(const FakeMessages &messages)
 {
