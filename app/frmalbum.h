@@ -79,6 +79,7 @@ protected:
 private:
     void Form_Load();
     void createControls();
+    void nameForScreenReaders();
     QLineEdit *box(TextBox box) const;
     QPushButton *button(Button button) const;
     // Every command of the window begins here: the summary of the last work goes.
