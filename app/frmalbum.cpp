@@ -2,6 +2,7 @@
 
 #include "build_command.h"
 #include "file_list_model.h"
+#include "file_list_view.h"
 #include "list_commands.h"
 #include "pickers.h"
 #include "progress_panel.h"
@@ -15,7 +16,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -133,12 +133,10 @@ void frmALBUM::createControls()
     QPushButton *Command6 = pushButton(Button::Command6, "Command6", QStringLiteral("..."), twips(6120, 960, 495, 280), false);
 
     m_list = new FileListModel(this);
-    List1 = new QListView(this);
+    List1 = new FileListView(m_list, this);
     List1->setObjectName(QStringLiteral("List1"));
-    List1->setModel(m_list);
     List1->setGeometry(twips(120, 1320, 6510, 5325));
     List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    List1->setUniformItemSizes(true);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List1->setTextElideMode(Qt::ElideNone);
 
@@ -390,6 +388,7 @@ QString frmALBUM::listText(int index) const
     return index >= 0 && index < m_list->count() ? m_list->at(index) : QString();
 }
 void frmALBUM::listAppend(const QString &text) { m_list->append(text); }
+void frmALBUM::listAppend(const QString &folder, QStringView name) { m_list->append(folder, name); }
 void frmALBUM::listRemove(int index) { m_list->removeAt(index); }
 void frmALBUM::listClear() { m_list->replace({}); }
 

@@ -1,5 +1,6 @@
 #include "album_naming.h"
 #include "html_escape.h"
+#include "image_maker.h"
 #include "page_run.h"
 #include "text_rules.h"
 
@@ -102,6 +103,7 @@ void PageRun::Crea_Pagina()
             copyFooter();
         }
         finishPage();
+        waitForImages();
     }
     if (m_busy) {
         m_platform.cursor.setBusy(false);
@@ -372,6 +374,45 @@ QString PageRun::renameListed(const ListedFile &file, const QString &wanted)
     if (file.path != wanted && m_platform.fs.rename(file.path, wanted))
         return file.path;
     return wanted;
+}
+
+// Hands the file just placed to the image maker, waiting while its queue is full.
+void PageRun::giveToImages()
+{
+    if (!m_images)
+        return;
+    const ImageMaker::Job job{m_placing.folder, m_placing.position, m_placing.copy, m_placing.Voce,
+                              m_placing.albumPath};
+    while (!m_stopped && !m_images->tryAdd(job)) {
+        m_images->waitForRoom(20);
+        reportImages();
+        processEvents();
+    }
+    reportImages();
+}
+
+void PageRun::waitForImages()
+{
+    if (!m_images)
+        return;
+    // Most builds find their images done by the time the page is closed.
+    for (int slice = 100; !m_stopped && !m_images->waitUntilDone(slice); slice = 20) {
+        reportImages();
+        processEvents();
+    }
+    if (m_stopped)
+        m_images->cancel();
+    reportImages();
+}
+
+// The images made so far, once there are pictures among the files.
+void PageRun::reportImages()
+{
+    const std::pair<int, int> now{m_images->picturesMade(), m_images->picturesFound()};
+    if (now.second > 0 && now != m_imagesReported) {
+        m_imagesReported = now;
+        m_platform.progress.buildPreviews(now.first, now.second);
+    }
 }
 
 void PageRun::Separa_Percorso()

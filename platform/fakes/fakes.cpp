@@ -256,13 +256,14 @@ QString FaultyFileSystem::homeFolder() const
     return homeDir.isEmpty() ? RealFileSystem::homeFolder() : homeDir;
 }
 
-FsError FaultyFileSystem::enumerate(const QString &folder, QList<DirEntry> &entries)
+FsError FaultyFileSystem::enumerate(const QString &folder, FolderListing &listing,
+                                   const std::function<bool()> &pause)
 {
     if (FsError e = injected(Enumerate, folder)) {
-        entries.clear();
+        listing.clear();
         return e;
     }
-    return RealFileSystem::enumerate(folder, entries);
+    return RealFileSystem::enumerate(folder, listing, pause);
 }
 
 std::unique_ptr<LineReader> FaultyFileSystem::openRead(const QString &path, FsError *error)

@@ -123,7 +123,7 @@ public:
 
     QString programFolder() const override;
     QString homeFolder() const override;
-    FsError enumerate(const QString &folder, QList<DirEntry> &entries) override;
+    FsError enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause) override;
     std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
     std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) override;
     // Fails and logs as a create.
