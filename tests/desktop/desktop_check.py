@@ -10,6 +10,7 @@
 #   sigterm  SIGTERM in the middle of a build ends the program within a second
 #   box      SIGTERM, the window's close and a click on F I N E, each while a failure box
 #            is up, end the program within a second
+#   sigint   SIGINT ends the program within a second
 # After every ending the site passes the link walker, every copy is whole, every album
 # folder has its menu, and the user's files are all there with their bytes.
 # Exit code: 0 when everything passed, 1 on a failure, 77 when a tool is missing.
@@ -392,6 +393,16 @@ def main():
         os.rename(os.path.join(args.work, "via"), os.path.join(source, vanished[0][0], vanished[1][0]))
         print("desktop check: box: %s with a failure box up ended the program in %.3f s, %d files in a working site"
               % (how, took, copies))
+
+    # SIGINT, as Ctrl+C in a terminal sends it, ends the program as F I N E does.
+    program = Program(args, queries)
+    sent = time.monotonic()
+    program.process.send_signal(signal.SIGINT)
+    program.ended_within(ENDING_LIMIT)
+    took = time.monotonic() - sent
+    if took > ENDING_LIMIT or program.process.returncode != 0:
+        fail("SIGINT ended the program in %.2f s with code %d" % (took, program.process.returncode))
+    print("desktop check: sigint: ended the program in %.3f s" % took)
     shutil.rmtree(args.work, ignore_errors=True)
     return 0
 
