@@ -4,16 +4,10 @@
 #include "text_rules.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace gal {
 
 namespace {
-
-QString absoluteClean(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
 
 bool mediaKind(const QString &extension)
 {
@@ -205,7 +199,7 @@ bool PageRun::upcoming(Upcoming &next) const
 {
     for (int p = m_nextPosition; p <= m_state.Fine_Pagina; ++p) {
         const QString listed = m_entries.value(p - 1);
-        const QString wanted = folderPart(listed) + inCase(fileNamePart(listed), upper());
+        const QString wanted = renamedEntry(listed, upper());
         if (!trimBlanks(wanted).isEmpty()) {
             next = {p, listed, wanted};
             return true;
@@ -230,9 +224,13 @@ bool PageRun::startCopy(const Upcoming &next, const ListedFile &file, int folder
     if (m_stopped)
         return false;
     const QString name = renameNext(next, file);
-    // Made once, for the folder's first file; it may be there already.
-    if (position == 1)
-        m_platform.fs.makeDir(m_state.Path_Output + naming::albumFolder(folder, upper()));
+    // Made once, for the folder's first file; it may be there already. A listed file of
+    // that name (a link to one) is left alone, and the folder's copies fail.
+    if (position == 1) {
+        const QString album = m_state.Path_Output + naming::albumFolder(folder, upper());
+        if (!m_listed.holds(album))
+            m_platform.fs.makeDir(album);
+    }
     return beginCopy(name, folder, position);
 }
 
@@ -325,7 +323,7 @@ PageRun::ListedFile PageRun::findListed(const QString &listed, const QString &wa
     const PathKind kind = m_platform.fs.kind(listed, &id);
     if (kind != PathKind::Missing)
         return {listed, kind, id};
-    for (const QString &renamed : {wanted, folderPart(listed) + inCase(fileNamePart(listed), !upper())})
+    for (const QString &renamed : {wanted, renamedEntry(listed, !upper())})
         if (m_platform.fs.kind(renamed, &id) == PathKind::File)
             return {renamed, PathKind::File, id};
     return {listed, PathKind::Missing, {}};
@@ -382,7 +380,9 @@ void PageRun::writeCell(const QString &copyInFolder)
         // The file itself where its path below the base folder leads to it from the page's
         // folder; its copy in the album folder otherwise.
         target = Sotto_Cartella + Nome_File;
-        if (target.startsWith(u'/') || absoluteClean(m_state.Path_Output + target) != absoluteClean(Voce))
+        const FileSystem &fs = m_platform.fs;
+        if (target.startsWith(u'/')
+            || QDir::cleanPath(fs.absolute(m_state.Path_Output + target)) != QDir::cleanPath(fs.absolute(Voce)))
             target = copyInFolder;
         text = visibleText(Nome_File);
     } else {

@@ -5,13 +5,26 @@
 
 namespace gal {
 
+QString renamedEntry(const QString &entry, bool upper)
+{
+    return folderPart(entry) + caseRenamed(fileNamePart(entry), upper);
+}
+
 ListedFiles::ListedFiles(FileSystem &fs, const QStringList &entries) : m_fs(fs)
 {
     m_files.reserve(entries.size());
     FileId id;
-    for (const QString &entry : entries)
-        if (!trimBlanks(entry).isEmpty() && m_fs.kind(entry, &id) == PathKind::File)
-            m_files.insert(id);
+    for (const QString &entry : entries) {
+        if (trimBlanks(entry).isEmpty())
+            continue;
+        QStringList names{entry};
+        for (const bool upper : {true, false})
+            if (const QString renamed = renamedEntry(entry, upper); !names.contains(renamed))
+                names.append(renamed);
+        for (const QString &name : std::as_const(names))
+            if (m_fs.kind(name, &id) == PathKind::File)
+                m_files.insert(id);
+    }
 }
 
 bool ListedFiles::holds(const QString &path) const

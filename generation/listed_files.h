@@ -7,10 +7,15 @@
 
 namespace gal {
 
+// A list entry with its file name as a build renames it in a case (caseRenamed).
+QString renamedEntry(const QString &entry, bool upper);
+
 // The files of the list, which a build reads and so must never replace: a copy or a page
 // whose destination is one of them (the same file under any name: a hard link, a
 // symbolic link, another case of the name) is refused as "file already exists", as the
-// file system itself refuses a copy onto its own source.
+// file system itself refuses a copy onto its own source. A file is known by what it is,
+// wherever the build's own lookup finds it: under the name listed, or under the name an
+// earlier build in either case gave it.
 class ListedFiles {
 public:
     ListedFiles(FileSystem &fs, const QStringList &entries);

@@ -75,6 +75,7 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     if (Livello == 0) {
         m_stopped = false;
         m_startFailure = {};
+        m_unreadable.clear();
     }
     if (Livello > maxDepth)
         return;
@@ -90,6 +91,8 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
         if (Livello == 0) {
             m_startFailure = e;
             m_startFolder = folder;
+        } else {
+            m_unreadable.append({folder, e});
         }
         return;
     }
