@@ -329,15 +329,18 @@ PageRun::ListedFile PageRun::findListed(const QString &listed, const QString &wa
     return {listed, PathKind::Missing, {}};
 }
 
-// The name the file has after its rename into the chosen case. It keeps the name it has
+// The name the file has after its rename into the chosen case. The new name comes from
+// the name the file has now, which an earlier build may have given it: a name whose case
+// cannot change character for character stays as it is. The file keeps its name, too,
 // where the new name belongs to another file.
 QString PageRun::renameListed(const ListedFile &file, const QString &wanted)
 {
     if (file.kind == PathKind::Folder)
         return wanted;
-    if (file.path != wanted && m_platform.fs.rename(file.path, wanted))
+    const QString target = file.kind == PathKind::File ? renamedEntry(file.path, upper()) : wanted;
+    if (file.path != target && m_platform.fs.rename(file.path, target))
         return file.path;
-    return wanted;
+    return target;
 }
 
 void PageRun::Separa_Percorso()
