@@ -17,12 +17,13 @@ ListedFiles::ListedFiles(FileSystem &fs, const QStringList &entries) : m_fs(fs)
     for (const QString &entry : entries) {
         if (trimBlanks(entry).isEmpty())
             continue;
-        QStringList names{entry};
+        if (m_fs.kind(entry, &id) == PathKind::File) {
+            m_files.insert(id);
+            continue;
+        }
+        // Where the build looks for a file it no longer finds under the name listed.
         for (const bool upper : {true, false})
-            if (const QString renamed = renamedEntry(entry, upper); !names.contains(renamed))
-                names.append(renamed);
-        for (const QString &name : std::as_const(names))
-            if (m_fs.kind(name, &id) == PathKind::File)
+            if (const QString renamed = renamedEntry(entry, upper); renamed != entry && m_fs.kind(renamed, &id) == PathKind::File)
                 m_files.insert(id);
     }
 }
