@@ -15,13 +15,48 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_shown)
         return {};
+    return shown(index.row());
+}
+
+QString FileListModel::shown(int row) const
+{
     // The entry keeps the bytes of a name that is not UTF-8; the row shows them readably.
-    return shownPath(m_rows.at(index.row()));
+    return shownPath(m_entries.at(row));
+}
+
+QStringList FileListModel::entries() const
+{
+    QStringList all;
+    all.reserve(count());
+    for (int row = 0; row < count(); ++row)
+        all.append(m_entries.at(row));
+    return all;
 }
 
 void FileListModel::append(const QString &text)
 {
-    m_rows.append(text);
+    m_entries.append(text);
+    appended();
+}
+
+void FileListModel::append(const QString &folder, QStringView name)
+{
+    m_entries.append(folder, name);
+    appended();
+}
+
+void FileListModel::noteLength(int row)
+{
+    const qsizetype length = m_entries.length(row);
+    if (m_longest < 0 || length > m_longestLength) {
+        m_longest = row;
+        m_longestLength = length;
+    }
+}
+
+void FileListModel::appended()
+{
+    noteLength(count() - 1);
     if (!m_flushQueued) {
         m_flushQueued = true;
         QMetaObject::invokeMethod(this, &FileListModel::flush, Qt::QueuedConnection);
@@ -31,9 +66,9 @@ void FileListModel::append(const QString &text)
 void FileListModel::flush()
 {
     m_flushQueued = false;
-    if (m_shown < m_rows.size()) {
-        beginInsertRows(QModelIndex(), m_shown, int(m_rows.size()) - 1);
-        m_shown = int(m_rows.size());
+    if (m_shown < count()) {
+        beginInsertRows(QModelIndex(), m_shown, count() - 1);
+        m_shown = count();
         endInsertRows();
     }
 }
@@ -41,19 +76,31 @@ void FileListModel::flush()
 void FileListModel::removeAt(int row)
 {
     flush();
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= count())
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    m_rows.removeAt(row);
-    m_shown = int(m_rows.size());
+    m_entries.removeAt(row);
+    m_shown = count();
+    if (row == m_longest) {
+        m_longest = -1;
+        for (int r = 0; r < count(); ++r)
+            noteLength(r);
+    } else if (row < m_longest) {
+        --m_longest;
+    }
     endRemoveRows();
 }
 
 void FileListModel::replace(const QStringList &rows)
 {
     beginResetModel();
-    m_rows = rows;
-    m_shown = int(m_rows.size());
+    m_entries.clear();
+    m_longest = -1;
+    for (const QString &text : rows) {
+        m_entries.append(text);
+        noteLength(count() - 1);
+    }
+    m_shown = count();
     endResetModel();
 }
 

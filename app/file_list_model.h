@@ -1,5 +1,7 @@
 #pragma once
 
+#include "list_entries.h"
+
 #include <QAbstractListModel>
 #include <QStringList>
 
@@ -16,19 +18,30 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
-    int count() const { return int(m_rows.size()); }
-    const QString &at(int row) const { return m_rows.at(row); }
-    const QStringList &entries() const { return m_rows; }
+    int count() const { return int(m_entries.size()); }
+    QString at(int row) const { return m_entries.at(row); }
+    // The entry as its row shows it (bytes that are not UTF-8 readable).
+    QString shown(int row) const;
+    QStringList entries() const;
+    // The row with the longest text, -1 for an empty list: what the view measures for
+    // its width.
+    int longestRow() const { return m_longest; }
 
     void append(const QString &text);
+    void append(const QString &folder, QStringView name);
     void removeAt(int row);
     void replace(const QStringList &rows);
     // Shows the gathered appends to the view now.
     void flush();
 
 private:
-    QStringList m_rows;
+    void noteLength(int row);
+    void appended();
+
+    ListEntries m_entries;
     int m_shown = 0;
+    int m_longest = -1;
+    qsizetype m_longestLength = 0;
     bool m_flushQueued = false;
 };
 

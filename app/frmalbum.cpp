@@ -2,6 +2,7 @@
 
 #include "build_command.h"
 #include "file_list_model.h"
+#include "file_list_view.h"
 #include "list_commands.h"
 #include "pickers.h"
 #include "progress_panel.h"
@@ -15,7 +16,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -133,12 +133,10 @@ void frmALBUM::createControls()
     QPushButton *Command6 = pushButton(Button::Command6, "Command6", QStringLiteral("..."), twips(6120, 960, 495, 280), false);
 
     m_list = new FileListModel(this);
-    List1 = new QListView(this);
+    List1 = new FileListView(m_list, this);
     List1->setObjectName(QStringLiteral("List1"));
-    List1->setModel(m_list);
     List1->setGeometry(twips(120, 1320, 6510, 5325));
     List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    List1->setUniformItemSizes(true);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List1->setTextElideMode(Qt::ElideNone);
 
@@ -247,7 +245,42 @@ void frmALBUM::createControls()
                                        List1, Option3[0], Option3[1]};
     for (int i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    nameForScreenReaders();
     txtPATH_RICERCA->setFocus(Qt::OtherFocusReason);
+}
+
+// What a screen reader says for each control: a text box by its caption label, the "..."
+// buttons and the list by their purpose, a step's button with its number.
+void frmALBUM::nameForScreenReaders()
+{
+    auto find = [this](const char *name) { return findChild<QWidget *>(QString::fromLatin1(name)); };
+    const struct { const char *label; const char *control; } captions[] = {
+        {"Label1", "txtPATH_RICERCA"}, {"Label2", "txtESTENSIONE"}, {"Label5", "txtNOME_FILE_HTM"},
+        {"Label7", "txtMAX_N_FILES"},  {"Label8", "txtMAX_PER_RIGA"}, {"Label4", "txtNUM_FILE"},
+    };
+    for (const auto &c : captions) {
+        auto *label = static_cast<QLabel *>(find(c.label));
+        label->setBuddy(find(c.control));
+        find(c.control)->setAccessibleName(label->text().trimmed());
+    }
+    find("txtESTENSIONE")->setAccessibleDescription(static_cast<QLabel *>(find("Label3"))->text().trimmed());
+
+    const struct { const char *marker; const char *button; } steps[] = {
+        {"Label6_0", "Command2"}, {"Label6_1", "Command3"}, {"Label6_2", "cmdCONFERMA"},
+        {"Label6_3", "Command1"}, {"Label6_6", "Command5"},
+    };
+    for (const auto &s : steps) {
+        auto *marker = static_cast<QLabel *>(find(s.marker));
+        auto *button = static_cast<QPushButton *>(find(s.button));
+        marker->setBuddy(button);
+        button->setAccessibleName(QStringLiteral("Passo ") + marker->text() + QStringLiteral(": ")
+                                  + button->text().simplified());
+    }
+    find("Command7")->setAccessibleName(QStringLiteral("Sfoglia cartella di input immagini"));
+    find("Command6")->setAccessibleName(QStringLiteral("Sfoglia cartella del file di output"));
+    List1->setAccessibleName(QStringLiteral("Elenco files"));
+    find("Frame1")->setAccessibleName(QStringLiteral("Selezione"));
+    find("Shape1")->setAccessibleName(QStringLiteral("Opzioni della pagina"));
 }
 
 void frmALBUM::Form_Load()
@@ -355,6 +388,7 @@ QString frmALBUM::listText(int index) const
     return index >= 0 && index < m_list->count() ? m_list->at(index) : QString();
 }
 void frmALBUM::listAppend(const QString &text) { m_list->append(text); }
+void frmALBUM::listAppend(const QString &folder, QStringView name) { m_list->append(folder, name); }
 void frmALBUM::listRemove(int index) { m_list->removeAt(index); }
 void frmALBUM::listClear() { m_list->replace({}); }
 

@@ -12,7 +12,6 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QRadioButton;
 
@@ -20,6 +19,7 @@ namespace gal {
 
 class BuildCommand;
 class FileListModel;
+class FileListView;
 class ListCommands;
 class ProgressPanel;
 
@@ -62,6 +62,7 @@ public:
     int listCount() const override;
     QString listText(int index) const override;
     void listAppend(const QString &text) override;
+    void listAppend(const QString &folder, QStringView name) override;
     void listRemove(int index) override;
     void listClear() override;
     bool listSelected(int index) const override;
@@ -78,6 +79,7 @@ protected:
 private:
     void Form_Load();
     void createControls();
+    void nameForScreenReaders();
     QLineEdit *box(TextBox box) const;
     QPushButton *button(Button button) const;
     // Every command of the window begins here: the summary of the last work goes.
@@ -92,7 +94,7 @@ private:
 
     QLineEdit *m_boxes[6] = {};
     QPushButton *m_buttons[10] = {};
-    QListView *List1 = nullptr;
+    FileListView *List1 = nullptr;
     FileListModel *m_list = nullptr;
     QRadioButton *Option1 = nullptr;
     QRadioButton *Option2 = nullptr;

@@ -4,7 +4,7 @@
 #include "page_run.h"
 #include "text_rules.h"
 
-#include <cmath>
+#include <utility>
 
 namespace gal {
 
@@ -24,42 +24,63 @@ QString copyMessage(const QString &what, const FsError &e, const QString &source
 // for the file whose copy has just been made.
 void PageRun::Aggiungi_File_Cartella()
 {
-    const bool up = upper();
     const int position = m_placing.position;
     m_placed.append(m_placing.extension);
+    m_placedFrom.append(m_current);
     if (Pos_Cartella <= 0)
         writeCell(m_placing.copyInFolder);
 
-    const QString page = Cartella_Album + u'/' + naming::picturePage(position, up);
-    QString templateUsed;
-    if (FsError e = Copia_Pagina_Immagine(naming::picturePageTemplate(position, up), page, position, &templateUsed)) {
-        m_platform.progress.buildWarning();
-        m_platform.messages.showOk(copyMessage(QStringLiteral("Errore nella copia singoli HTML "), e, templateUsed, page));
-    }
+    writePicturePage(position);
+    giveToImages();
 
     Pos_Cartella = position;
     if (fillsFolder(Pos_Cartella)) {
+        // Every place of the folder is taken: its pages can be checked against the files.
+        if (m_placedFrom.last() - m_placedFrom.first() >= m_placedFrom.size())
+            rewritePagesOfOtherFiles();
         Chiudi_Cartella();
-        m_lastClosed = {N_Cartella, Cartella_Album, m_placed};
+        m_lastClosed = {N_Cartella, Cartella_Album, m_placed, lastFolder()};
         ++N_Cartella;
         Pos_Cartella = 0;
         m_placed.clear();
+        m_placedFrom.clear();
     }
 }
 
-// The picture page of the last file placed, written again once no file follows it in its
-// folder: its reference to the next position is left alone, and in the last position the
-// next-folder link leads back to the index.
-void PageRun::rewriteLastPage()
+void PageRun::writePicturePage(int position)
 {
     const bool up = upper();
-    const QString page = Cartella_Album + u'/' + naming::picturePage(Pos_Cartella, up);
+    const QString page = Cartella_Album + u'/' + naming::picturePage(position, up);
     QString templateUsed;
-    if (FsError e = Copia_Pagina_Immagine(naming::picturePageTemplate(Pos_Cartella, up), page, Pos_Cartella,
-                                          &templateUsed)) {
-        m_platform.progress.buildWarning();
-        m_platform.messages.showOk(copyMessage(QStringLiteral("Errore nella copia singoli HTML "), e, templateUsed, page));
+    bool ownFile = false;
+    const FsError e = Copia_Pagina_Immagine(naming::picturePageTemplate(position, up), page, position, &templateUsed,
+                                            &ownFile);
+    if (!e || (ownFile && std::exchange(m_picturePageFailureShown, true)))
+        return;
+    m_platform.progress.buildWarning();
+    m_platform.messages.showOk(copyMessage(QStringLiteral("Errore nella copia singoli HTML "), e, templateUsed, page));
+}
+
+// A page refers to later positions with the extensions of the files due to take them;
+// where a copy failed, another file took the place, or none did.
+void PageRun::rewritePagesOfOtherFiles()
+{
+    for (int position = 1; position <= m_placed.size(); ++position)
+        if (writtenForOtherFiles(position))
+            writePicturePage(position);
+}
+
+bool PageRun::writtenForOtherFiles(int position)
+{
+    const ResourceSet::Template &page =
+        m_resources.readMarkedTemplate(naming::picturePageTemplate(position, upper()), maxFiles());
+    const int from = m_placedFrom.at(position - 1);
+    for (const LineMarkers &marks : page.markers) {
+        const int later = marks.imagePosition;
+        if (marks.image >= 0 && later > position && entryExtension(from + later - position) != positionExtension(later))
+            return true;
     }
+    return false;
 }
 
 // A file whose copy fails takes no place in the folder: the next file gets it.
@@ -71,19 +92,22 @@ void PageRun::copyFailed(const FsError &e)
 }
 
 FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QString &destination, int position,
-                                       QString *templateUsed)
+                                       QString *templateUsed, bool *ownFileFailed)
 {
     const double M = maxFiles();
     const ResourceSet::Template &page = m_resources.readMarkedTemplate(templateListed, M);
     *templateUsed = page.path;
+    *ownFileFailed = false;
     if (!page.opened)
         return page.error;
-    if (FsError e = m_listed.guard(destination))
-        return e;
-    FsError failure;
-    auto writer = m_platform.fs.create(destination, &failure);
-    if (!writer)
+    FsError failure = m_listed.guard(destination);
+    std::unique_ptr<LineWriter> writer;
+    if (!failure)
+        writer = m_platform.fs.create(destination, &failure);
+    if (!writer) {
+        *ownFileFailed = true;
         return failure;
+    }
 
     const bool lastOfFolder = position == M;
     for (qsizetype i = 0; i < page.lines.size(); ++i) {
@@ -102,8 +126,10 @@ FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QStr
         failure = page.error;
     else if (page.lines.isEmpty())
         failure = pastEnd;
-    if (FsError e = writer->close())
+    if (FsError e = writer->close()) {
         failure = e;
+        *ownFileFailed = true;
+    }
     return failure;
 }
 
@@ -131,19 +157,31 @@ QString PageRun::positionExtension(int position) const
 {
     if (position <= m_placed.size())
         return m_placed.at(position - 1);
-    if (m_ending)
+    if (m_noMoreFiles)
         return QString();
-    const int ahead = m_current + (position - int(m_placed.size()));
-    if (ahead < 0 || ahead >= m_nonBlank.size())
+    return entryExtension(m_current + (position - int(m_placed.size())));
+}
+
+// The copy extension of an entry that is not blank, by its index; empty past the end.
+QString PageRun::entryExtension(int index) const
+{
+    if (index < 0 || index >= m_nonBlank.size())
         return QString();
-    return naming::copyExtension(m_entries.at(m_nonBlank.at(ahead)), upper());
+    return naming::copyExtension(m_entries.at(m_nonBlank.at(index)), upper());
+}
+
+// A folder is the last one when no file follows the one placed last; should every later
+// copy fail, the run's end makes it the last one after all. Without failures this is the
+// folder holding the end of the list, as the count box of a fresh scan gives it.
+bool PageRun::lastFolder() const
+{
+    return Ultima_Cartella || m_noMoreFiles || m_current + 1 >= m_nonBlank.size();
 }
 
 QByteArray PageRun::Link_Successivo(const QByteArray &line, qsizetype at)
 {
     const bool up = upper();
-    const bool last = Ultima_Cartella || N_Cartella == std::ceil(listedCount() / maxFiles());
-    const QString link = last ? naming::indexLink(up) : naming::folderMenuLink(N_Cartella + 1, up);
+    const QString link = lastFolder() ? naming::indexLink(up) : naming::folderMenuLink(N_Cartella + 1, up);
     QByteArray out = line;
     out.replace(at, folderMarkerLength, link.toUtf8());
     return out;

@@ -31,9 +31,30 @@ QString picturePage(int position, bool upper)
 
 QString menuPage(bool upper) { return inCase(QStringLiteral("menu.htm"), upper); }
 
+QString previewImage(int position, bool upper)
+{
+    return inCase(QStringLiteral("img_") + threeDigits(position) + QStringLiteral("_anteprima.jpg"), upper);
+}
+
+QString screenImage(int position, bool upper)
+{
+    return inCase(QStringLiteral("img_") + threeDigits(position) + QStringLiteral("_schermo.jpg"), upper);
+}
+
+QString imagesData(bool upper) { return inCase(QStringLiteral("immagini.js"), upper); }
+
 QString copyExtension(const QString &entry, bool upper)
 {
-    QString extension = inCase(trimBlanks(entry).right(3), upper);
+    const QString name = trimBlanks(entry);
+    // Characters, not UTF-16 units: a character beyond the first plane is two units, and
+    // half of one would name the copy with a character of its own.
+    qsizetype from = name.size();
+    for (int characters = 0; characters < 3 && from > 0; ++characters) {
+        --from;
+        if (from > 0 && name.at(from).isLowSurrogate() && name.at(from - 1).isHighSurrogate())
+            --from;
+    }
+    QString extension = inCase(name.mid(from), upper);
     for (QChar &c : extension)
         if (c == u'/' || c == QChar(0))
             c = u'_';

@@ -1,5 +1,6 @@
 #include "build_command.h"
 
+#include "image_maker.h"
 #include "listed_files.h"
 #include "page_run.h"
 #include "resources.h"
@@ -77,7 +78,9 @@ void BuildCommand::Command1_Click()
     {
         ListedFiles listed(m_platform.fs, m_form.listEntries());
         ResourceSet resources(m_form, m_platform.fs);
+        ImageMaker images(listed, m_form.upperCase(), ImageCache::folderFor(m_platform.fs.homeFolder()));
         PageRun run(m_form, m_state, m_platform, resources, listed);
+        run.makeImagesWith(&images);
         run.Crea_Pagina();
         const bool ending = m_platform.events.quitting();
         // A program that ends during the build still leaves a site that works, resources
@@ -89,7 +92,9 @@ void BuildCommand::Command1_Click()
             if (run.began())
                 m_platform.progress.buildEnded();
         }
-        if (!ending && !m_platform.events.quitting()) {
+        // Only a page this build wrote is offered: not one it failed to write, nor an older
+        // one that it left alone.
+        if (!ending && !m_platform.events.quitting() && run.pageWritten()) {
             const QString page = m_state.Path_Output + m_state.Nome_Pagina;
             if (m_platform.messages.askYesNo(QStringLiteral("Visualizzo la pagina creata ") + page
                                              + QStringLiteral(" (S/N) ")))

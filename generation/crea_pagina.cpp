@@ -1,5 +1,6 @@
 #include "album_naming.h"
 #include "html_escape.h"
+#include "image_maker.h"
 #include "page_run.h"
 #include "text_rules.h"
 
@@ -32,12 +33,39 @@ PageRun::~PageRun()
 }
 
 double PageRun::maxFiles() const { return textValue(m_form.text(TextBox::txtMAX_N_FILES)); }
-double PageRun::listedCount() const { return textValue(m_form.text(TextBox::txtNUM_FILE)); }
 
 void PageRun::writeLine(const QByteArray &line)
 {
-    if (m_page)
-        m_page->writeLine(line);
+    if (!m_page)
+        return;
+    m_page->writeLine(line);
+    if (FsError e = m_page->error())
+        pageFailed(e);
+}
+
+void PageRun::pageFailed(const FsError &e)
+{
+    // What was written is dropped: the page that was there before stays.
+    if (m_page) {
+        m_page->abandon();
+        m_page.reset();
+    }
+    m_platform.progress.buildWarning();
+    m_platform.messages.beep();
+    m_platform.messages.showOk(QStringLiteral("Errore in registrazione Elenco ") + m_pagePath
+                               + QStringLiteral("\r\r ERR=") + errText(e));
+}
+
+void PageRun::finishPage()
+{
+    if (!m_page)
+        return;
+    const FsError e = m_page->close();
+    m_page.reset();
+    if (e)
+        pageFailed(e);
+    else
+        m_pageWritten = true;
 }
 
 void PageRun::closePage()
@@ -68,7 +96,8 @@ void PageRun::Crea_Pagina()
             writeLine(QByteArrayLiteral("</center></div>"));
             copyFooter();
         }
-        closePage();
+        finishPage();
+        waitForImages();
     }
     if (m_busy) {
         m_platform.cursor.setBusy(false);
@@ -104,9 +133,12 @@ void PageRun::placeEntries()
             m_nonBlank.append(p - 1);
     m_current = -1;
     m_placed.clear();
+    m_placedFrom.clear();
+    m_noMoreFiles = false;
+    m_lastClosed = {};
+    m_madeFolder = 0;
     m_nextPosition = m_state.Inizio_Pagina;
     m_startedCount = 0;
-    m_lastClosed = {};
     m_platform.progress.buildStarted(int(m_nonBlank.size()));
     // A folder of the resource set that is not there yet can only be made by the build as
     // its first album folder, whose templates are all read while that folder is written.
@@ -165,32 +197,34 @@ void PageRun::placeEntries()
     closeLastFolder();
 }
 
-// The last folder, partly filled, is closed as the last one. A run stopped by the ending
-// program makes the folder it was filling the last one: its last picture page and its
-// menu must not lead to files or folders that will not come. When the file placed last
-// filled its folder, that folder was closed already as one that others follow.
+// Once no file comes any more (the list is done, or the program is ending), the folder
+// that took the last file is the last folder: nothing of the site may lead to a file, a
+// page or a folder that did not come.
 void PageRun::closeLastFolder()
 {
-    bool reopened = false;
-    if (m_stopped) {
-        m_ending = true;
-        if (Pos_Cartella <= 0 && m_lastClosed.folder > 0) {
-            N_Cartella = m_lastClosed.folder;
-            Cartella_Album = m_lastClosed.albumPath;
-            m_placed = m_lastClosed.placed;
-            Pos_Cartella = int(m_placed.size());
-            reopened = true;
-        }
-    }
-    if (Pos_Cartella <= 0)
-        return;
-    Ultima_Cartella = true;
-    if (m_stopped)
-        rewriteLastPage();
-    if (reopened)
-        Scrive_Menu();
-    else
+    m_noMoreFiles = true;
+    if (Pos_Cartella > 0) {
+        rewritePagesOfOtherFiles();
+        Ultima_Cartella = true;
         Chiudi_Cartella();
+        Ultima_Cartella = false;
+        return;
+    }
+    // A folder made for files whose copies all failed is left with nothing in it.
+    if (m_madeFolder == N_Cartella)
+        m_platform.fs.removeEmptyDir(m_state.Path_Output + naming::albumFolder(N_Cartella, upper()));
+    if (m_lastClosed.folder == 0 || m_lastClosed.asLast)
+        return;
+    // The full folder closed last was closed as one that another follows: its last page
+    // and its menu lead to the index page instead.
+    N_Cartella = m_lastClosed.folder;
+    Cartella_Album = m_lastClosed.albumPath;
+    m_placed = m_lastClosed.placed;
+    Pos_Cartella = int(m_placed.size());
+    Ultima_Cartella = true;
+    if (Pos_Cartella == maxFiles())
+        writePicturePage(Pos_Cartella);
+    Scrive_Menu();
     Ultima_Cartella = false;
 }
 
@@ -228,8 +262,8 @@ bool PageRun::startCopy(const Upcoming &next, const ListedFile &file, int folder
     // that name (a link to one) is left alone, and the folder's copies fail.
     if (position == 1) {
         const QString album = m_state.Path_Output + naming::albumFolder(folder, upper());
-        if (!m_listed.holds(album))
-            m_platform.fs.makeDir(album);
+        if (!m_listed.holds(album) && !m_platform.fs.makeDir(album))
+            m_madeFolder = folder;
     }
     return beginCopy(name, folder, position);
 }
@@ -341,6 +375,45 @@ QString PageRun::renameListed(const ListedFile &file, const QString &wanted)
     if (file.path != target && m_platform.fs.rename(file.path, target))
         return file.path;
     return target;
+}
+
+// Hands the file just placed to the image maker, waiting while its queue is full.
+void PageRun::giveToImages()
+{
+    if (!m_images)
+        return;
+    const ImageMaker::Job job{m_placing.folder, m_placing.position, m_placing.copy, m_placing.Voce,
+                              m_placing.albumPath};
+    while (!m_stopped && !m_images->tryAdd(job)) {
+        m_images->waitForRoom(20);
+        reportImages();
+        processEvents();
+    }
+    reportImages();
+}
+
+void PageRun::waitForImages()
+{
+    if (!m_images)
+        return;
+    // Most builds find their images done by the time the page is closed.
+    for (int slice = 100; !m_stopped && !m_images->waitUntilDone(slice); slice = 20) {
+        reportImages();
+        processEvents();
+    }
+    if (m_stopped)
+        m_images->cancel();
+    reportImages();
+}
+
+// The images made so far, once there are pictures among the files.
+void PageRun::reportImages()
+{
+    const std::pair<int, int> now{m_images->picturesMade(), m_images->picturesFound()};
+    if (now.second > 0 && now != m_imagesReported) {
+        m_imagesReported = now;
+        m_platform.progress.buildPreviews(now.first, now.second);
+    }
 }
 
 void PageRun::Separa_Percorso()

@@ -1,7 +1,10 @@
 #include "album_naming.h"
+#include "image_maker.h"
 #include "line_markers.h"
 #include "page_run.h"
 #include "text_rules.h"
+
+#include <utility>
 
 namespace gal {
 
@@ -9,6 +12,8 @@ void PageRun::Chiudi_Cartella()
 {
     Copia_Pulsanti();
     Scrive_Menu();
+    if (m_images)
+        m_images->folderClosed(N_Cartella, Cartella_Album);
 }
 
 void PageRun::Copia_Pulsanti()
@@ -28,20 +33,31 @@ void PageRun::Copia_Pulsanti()
 void PageRun::Scrive_Menu()
 {
     const QString menu = Cartella_Album + u'/' + naming::menuPage(upper());
-    if (m_listed.holds(menu))
-        return;
-    auto writer = m_platform.fs.create(menu);
-    if (!writer)
-        return;
     const ResourceSet::Template &menuTemplate = m_resources.readMarkedTemplate(naming::menuTemplate, maxFiles());
-    if (!menuTemplate.opened)
+    FsError failure = m_listed.guard(menu);
+    std::unique_ptr<LineWriter> writer;
+    if (!failure)
+        writer = m_platform.fs.create(menu, &failure);
+    // A missing template leaves the menu empty, as the user chose at its presence check.
+    if (writer && menuTemplate.opened)
+        writeMenuLines(*writer, menuTemplate);
+    if (writer)
+        failure = writer->close();
+    if (!failure || std::exchange(m_menuFailureShown, true))
         return;
+    m_platform.progress.buildWarning();
+    m_platform.messages.showOk(QStringLiteral("Errore nella copia del menu HTML ERR=") + errText(failure)
+                               + QStringLiteral("\r\rCopia ") + menuTemplate.path + u' ' + menu);
+}
+
+void PageRun::writeMenuLines(LineWriter &writer, const ResourceSet::Template &menuTemplate)
+{
     const QByteArray pageMarkerText = QByteArray(pageNumberMarker).chopped(1);
     for (qsizetype i = 0; i < menuTemplate.lines.size(); ++i) {
         const QByteArray &line = menuTemplate.lines.at(i);
         const LineMarkers &marks = menuTemplate.markers.at(i);
         if (!marks.any()) {
-            writer->writeLine(line);
+            writer.writeLine(line);
             continue;
         }
         QByteArray out = line;
@@ -53,7 +69,7 @@ void PageRun::Scrive_Menu()
         if (marks.nextFolder >= 0)
             out = Link_Successivo(line, marks.nextFolder);
         out = imageReferences(line, out, marks);
-        writer->writeLine(out);
+        writer.writeLine(out);
     }
 }
 

@@ -36,8 +36,10 @@ bool ListedFiles::holds(const QString &path) const
 
 FsError ListedFiles::guard(const QString &destination) const
 {
+    // Said in so many words: a user who built into the scanned folder and scanned it again
+    // sees why the copies are refused.
     if (holds(destination))
-        return {err::FileExists, errorDescription(err::FileExists)};
+        return {err::FileExists, QStringLiteral("La destinazione e' un file dell'elenco")};
     return {};
 }
 

@@ -36,6 +36,7 @@ bool PageRun::createPage()
         if (!e)
             m_page = m_platform.fs.replace(path, &e);
         if (m_page) {
+            m_pagePath = path;
             if (Tentativo > 0) {
                 // The album folders, the resource copies and the viewer follow the page.
                 m_state.Path_Output = folderPart(path);

@@ -20,6 +20,8 @@ namespace gal {
 // One run of the page writer: the page with its table of cells, and beside it the album
 // folders with the copies, the picture pages and the menus. The routines of the run work
 // on its own state below, which starts afresh with every run.
+class ImageMaker;
+
 class PageRun {
 public:
     PageRun(FormControls &form, SharedState &state, Platform &platform, ResourceSet &resources,
@@ -31,6 +33,11 @@ public:
     bool began() const { return m_began; }
     // The program began to end while the run was working; the run stopped there.
     bool stopped() const { return m_stopped; }
+    // The run wrote its page whole: created, every line written and the file closed.
+    bool pageWritten() const { return m_pageWritten; }
+    // The web images of the copies, made while the run goes on; the run ends when they are
+    // done.
+    void makeImagesWith(ImageMaker *images) { m_images = images; }
 
 private:
     // Checks before anything is written.
@@ -40,6 +47,10 @@ private:
     // False when the user declined to replace a page found at a fallback path.
     bool createPage();
     void closePage();
+    // Closes the page at the end of the run; a failure of its closing is reported.
+    void finishPage();
+    // A write of the page failed: reported, and the run goes on without a page.
+    void pageFailed(const FsError &e);
     void writeLine(const QByteArray &line);
     void copyHeader();
     void copyFooter();
@@ -69,6 +80,7 @@ private:
         QString copy;
     };
     void placeEntries();
+    void closeLastFolder();
     bool upcoming(Upcoming &next) const;
     bool startCopy(int folder, int position);
     bool startCopy(const Upcoming &next, const ListedFile &file, int folder, int position);
@@ -80,34 +92,46 @@ private:
     std::optional<FileId> folderId(const QString &folder);
     ListedFile findListed(const QString &listed, const QString &wanted);
     QString renameListed(const ListedFile &file, const QString &wanted);
+    void giveToImages();
+    void waitForImages();
+    void reportImages();
     void Separa_Percorso();
     void writeCell(const QString &copyInFolder);
     void Apri_Cella();
     void Chiudi_Cella();
 
-    void closeLastFolder();
-
     // The album folders.
     void Aggiungi_File_Cartella();
-    void rewriteLastPage();
     void copyFailed(const FsError &e);
     bool fillsFolder(int position) const { return position >= maxFiles(); }
+    // The picture page of a position of the current folder, its failure reported.
+    void writePicturePage(int position);
+    // ownFileFailed: the failure is the destination page's own (refused, not created, a
+    // write or its closing), not the template's.
     FsError Copia_Pagina_Immagine(const QString &templateListed, const QString &destination, int position,
-                                  QString *templateUsed);
+                                  QString *templateUsed, bool *ownFileFailed);
+    // The pages of the current folder that took another file than the one that came for a
+    // later position, written again.
+    void rewritePagesOfOtherFiles();
+    bool writtenForOtherFiles(int position);
     QByteArray Estensione_Immagine(const QByteArray &line, qsizetype at, int position);
     QByteArray Link_Successivo(const QByteArray &line, qsizetype at);
     QByteArray imageReferences(const QByteArray &lineRead, const QByteArray &lineToWrite, const LineMarkers &marks);
     QString positionExtension(int position) const;
+    QString entryExtension(int index) const;
+    // Whether the current folder is the last one, as far as the run knows: the next-folder
+    // links lead to the index page.
+    bool lastFolder() const;
 
     // The folder menus.
     void Chiudi_Cartella();
     void Copia_Pulsanti();
     void Scrive_Menu();
+    void writeMenuLines(LineWriter &writer, const ResourceSet::Template &menuTemplate);
     QByteArray Link_Precedente(const QByteArray &line, qsizetype at);
 
     bool upper() const { return m_form.upperCase(); }
     double maxFiles() const;    // M, files per album folder
-    double listedCount() const; // NUM, the count box
 
     FormControls &m_form;
     SharedState &m_state;
@@ -130,28 +154,43 @@ private:
     int Tentativo = 0;      // fallbacks tried for the page
 
     std::unique_ptr<LineWriter> m_page;
+    QString m_pagePath;       // the page created, at its fallback path after a recovery
     QString m_requestedPage;  // Nome_Pagina as the build asked for it
+    bool m_pageWritten = false;
     bool m_busy = false;
     bool m_began = false;
     bool m_stopped = false;
-    // The stopped run closes its last folder: no file follows the ones placed.
-    bool m_ending = false;
+    // Failures of the picture pages' and the menus' own files are told once per build: on
+    // a full disk each of them fails, for one cause.
+    bool m_picturePageFailureShown = false;
+    bool m_menuFailureShown = false;
 
     QStringList m_entries;     // the list, as it stood when the run began
     QList<int> m_nonBlank;     // indexes of the entries that are not blank
     int m_current = -1;        // index into m_nonBlank of the entry being placed
-    QStringList m_placed;      // copy extensions of the current folder's files, by position
-    // The folder closed last, as one that other folders follow.
+    // The current folder's files, by position: their copy extensions and their indexes
+    // into m_nonBlank. Its pages are written as if every later copy succeeded, and written
+    // again where a later one failed.
+    QStringList m_placed;
+    QList<int> m_placedFrom;
+    // No file comes any more: a position not taken stays empty, and the folder that took
+    // the last file is the last one.
+    bool m_noMoreFiles = false;
+    // The full folder closed last, and whether it was closed as the last folder.
     struct Closed {
         int folder = 0;
         QString albumPath;
         QStringList placed;
+        bool asLast = false;
     };
     Closed m_lastClosed;
+    int m_madeFolder = 0;      // the album folder this run made last
     int m_nextPosition = 0;    // list position where the next entry is looked for
     int m_startedCount = 0;    // entries that are not blank, taken so far
 
     PendingCopy m_copy;
+    ImageMaker *m_images = nullptr;
+    std::pair<int, int> m_imagesReported{0, 0};
     Started m_started;  // the file whose copy runs
     Started m_placing;  // the file being placed, once its copy is done
     // What the copies, the pages and the closings write to and read from, for mayTakeAhead.

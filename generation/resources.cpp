@@ -47,18 +47,22 @@ QString ResourceSet::key(const QString &listed) const
     return (m_form.upperCase() ? u'U' : u'L') + listed;
 }
 
-QString ResourceSet::source(const QString &listed)
+const ResourceSet::Source &ResourceSet::findSource(const QString &listed)
 {
     const QString k = key(listed);
     auto found = m_sources.constFind(k);
     if (found != m_sources.constEnd())
         return *found;
-    QString path;
-    if (!open(listed, &path))
-        path = listedPath(listed);
-    m_sources.insert(k, path);
-    return path;
+    Source source;
+    source.readable = open(listed, &source.path) != nullptr;
+    if (!source.readable)
+        source.path = listedPath(listed);
+    return *m_sources.insert(k, source);
 }
+
+QString ResourceSet::source(const QString &listed) { return findSource(listed).path; }
+
+bool ResourceSet::readable(const QString &listed) { return findSource(listed).readable; }
 
 const ResourceSet::Template &ResourceSet::readMarkedTemplate(const QString &listed, double maxPosition)
 {
@@ -94,10 +98,22 @@ const ResourceSet::Template &ResourceSet::readTemplate(const QString &listed)
 void Copia_Risorse(FormControls &form, const SharedState &state, Platform &platform, ResourceSet &resources,
                    const ListedFiles &listed)
 {
+    FileSystem &fs = platform.fs;
+    bool told = false;
     for (const QString &name : naming::pageResources()) {
         platform.events.process();
+        const QString source = resources.source(name);
         const QString destination = state.Path_Output + inCase(name, form.upperCase());
-        listed.copy(platform.fs, resources.source(name), destination);
+        const FsError e = listed.copy(fs, source, destination);
+        if (!e || told || !resources.readable(name) || listed.holds(destination))
+            continue;
+        FileId from, to;
+        if (fs.kind(source, &from) == PathKind::File && fs.kind(destination, &to) == PathKind::File && from == to)
+            continue;
+        told = true;
+        platform.progress.buildWarning();
+        platform.messages.showOk(QStringLiteral("Errore nella copia delle risorse ERR=") + errText(e)
+                                 + QStringLiteral("\r\rCopia ") + source + u' ' + destination);
     }
 }
 

@@ -31,6 +31,8 @@ public:
     std::unique_ptr<LineReader> open(const QString &listed, QString *pathUsed = nullptr, FsError *error = nullptr);
     // The file to copy from: the first name that can be read, else the listed path.
     QString source(const QString &listed);
+    // Whether the file to copy from can be read under either name.
+    bool readable(const QString &listed);
 
     // A template read whole, once per build: its lines, the path read (or the chosen-case
     // path when none opens) and the failure of opening or reading it, if any.
@@ -49,16 +51,23 @@ public:
 
 private:
     QString key(const QString &listed) const;
+    struct Source {
+        QString path;
+        bool readable = false;
+    };
+    const Source &findSource(const QString &listed);
 
     FormControls &m_form;
     FileSystem &m_fs;
-    QHash<QString, QString> m_sources;  // keyed by case and listed name
+    QHash<QString, Source> m_sources;  // keyed by case and listed name
     QHash<QString, Template> m_templates;
 };
 
-// Copies the templates and images next to the page, under names in the chosen case.
-// Every failure is passed over without a word. The window's events are handled between
-// the copies, and an ending program lets them finish.
+// Copies the templates and images next to the page, under names in the chosen case. A
+// resource missing from the program folder, a copy onto itself (the page in the program
+// folder) and a destination that is a listed file are passed over without a word; a copy
+// that cannot be written is told, once for all of them. The window's events are handled
+// between the copies, and an ending program lets them finish.
 void Copia_Risorse(FormControls &form, const SharedState &state, Platform &platform, ResourceSet &resources,
                    const ListedFiles &listed);
 

@@ -2,6 +2,8 @@
 
 #include "text_rules.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <array>
 
@@ -16,13 +18,17 @@ const std::array<QString, 5> knownMediaTypes = {QStringLiteral("JPG"), QStringLi
                                                 QStringLiteral("TIF"), QStringLiteral("GIF"),
                                                 QStringLiteral("WMF")};
 
-// Whether the text in upper case is `upper`. Plain ASCII, the common case, is compared
-// in place; anything else goes through the full conversion.
-bool upperCaseIs(QStringView text, QStringView upper)
+bool isAscii(QStringView text)
 {
+    char16_t high = 0;
     for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return text.toString().toUpper() == upper;
+        high |= c.unicode();
+    return high < 0x80;
+}
+
+// Whether a plain ASCII text in upper case is `upper`, compared in place.
+bool asciiUpperCaseIs(QStringView text, QStringView upper)
+{
     if (text.size() != upper.size())
         return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -45,22 +51,34 @@ const ListCommands::Filter &ListCommands::currentFilter()
         m_filter.raw = raw;
         m_filter.trimmed = trimBlanks(raw);
         m_filter.upper = m_filter.trimmed.toUpper();
+        m_filter.knownTypes = m_filter.trimmed == u"*";
     }
     return m_filter;
 }
 
-bool ListCommands::fileMatches(const QString &name)
+bool ListCommands::fileMatches(QStringView name)
 {
     // The type is everything after the first ".": Foto.2005.jpg is of type 2005.JPG.
-    const qsizetype dot = name.indexOf(u'.');
-    if (dot < 0)
+    // A loop of our own: names are short, and the library's search costs more to set up.
+    qsizetype dot = 0;
+    while (dot < name.size() && name[dot] != u'.')
+        ++dot;
+    if (dot == name.size())
         return false;
-    const QStringView type = trimBlanks(QStringView(name).sliced(dot + 1));
+    const QStringView type = trimBlanks(name.sliced(dot + 1));
     const Filter &filter = currentFilter();
-    if (filter.trimmed == u"*")
-        return std::any_of(knownMediaTypes.begin(), knownMediaTypes.end(),
-                           [&](const QString &known) { return upperCaseIs(type, known); });
-    return upperCaseIs(type, filter.upper);
+    if (!isAscii(type)) {
+        const QString upper = type.toString().toUpper();
+        return filter.knownTypes ? std::find(knownMediaTypes.begin(), knownMediaTypes.end(), upper)
+                                       != knownMediaTypes.end()
+                                 : upper == filter.upper;
+    }
+    if (!filter.knownTypes)
+        return asciiUpperCaseIs(type, filter.upper);
+    // Every known type has three letters.
+    return type.size() == 3 && std::any_of(knownMediaTypes.begin(), knownMediaTypes.end(), [&](const QString &known) {
+               return asciiUpperCaseIs(type, known);
+           });
 }
 
 bool ListCommands::keepGoing()
@@ -85,9 +103,20 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
         folder.append(u'/');
     m_platform.progress.scanFolder(folder);
 
-    // One listing serves both passes, so no two enumerations are ever open at once.
-    QList<DirEntry> entries;
-    if (const FsError e = m_platform.fs.enumerate(folder, entries)) {
+    // One listing serves both passes, so no two enumerations are ever open at once. Each
+    // depth keeps its listing's room for the next folder at that depth until the whole
+    // scan is over. The listing is done with before the first subfolder is entered.
+    const auto release = qScopeGuard([this, outermost = Livello == 0] {
+        if (outermost)
+            m_listings = {};
+    });
+    if (qsizetype(m_listings.size()) <= Livello)
+        m_listings.resize(size_t(Livello) + 1);
+    FolderListing &listing = m_listings[size_t(Livello)];
+    const FsError failure = m_platform.fs.enumerate(folder, listing, [this] { return keepGoing(); });
+    if (m_stopped)
+        return;
+    if (const FsError e = failure) {
         if (Livello == 0) {
             m_startFailure = e;
             m_startFolder = folder;
@@ -98,10 +127,11 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     }
 
     if (!currentFilter().trimmed.isEmpty()) {
-        for (const DirEntry &entry : std::as_const(entries)) {
-            if (entry.kind != DirEntry::File || !fileMatches(entry.name))
+        for (qsizetype i = 0; i < listing.fileCount(); ++i) {
+            const QStringView name = listing.file(i);
+            if (!fileMatches(name))
                 continue;
-            m_form.listAppend(folder + entry.name);
+            m_form.listAppend(folder, name);
             m_platform.progress.scanListed();
             if (!keepGoing())
                 return;
@@ -110,10 +140,10 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
 
     // Every subfolder is known before the first is entered.
     QStringList subfolders;
-    for (const DirEntry &entry : std::as_const(entries))
-        if (entry.kind == DirEntry::Folder)
-            subfolders.append(folder + entry.name);
-    entries = {};
+    subfolders.reserve(listing.folderCount());
+    for (qsizetype i = 0; i < listing.folderCount(); ++i)
+        subfolders.append(QString(folder).append(listing.folder(i)));
+    listing.clear();
     if (subfolders.isEmpty())
         return;
 

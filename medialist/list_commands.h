@@ -4,6 +4,8 @@
 #include "platform.h"
 #include "shared_state.h"
 
+#include <vector>
+
 namespace gal {
 
 // The folder scan and the commands that fill and trim the file list.
@@ -31,9 +33,10 @@ private:
         QString raw;
         QString trimmed;
         QString upper;
+        bool knownTypes = false;  // "*": the known media types
     };
     const Filter &currentFilter();
-    bool fileMatches(const QString &name);
+    bool fileMatches(QStringView name);
     // Lets the window handle its events; false (and the scan stops) once the program ends.
     bool keepGoing();
 
@@ -42,6 +45,7 @@ private:
     Platform &m_platform;
 
     Filter m_filter;
+    std::vector<FolderListing> m_listings;  // one for each depth of the running scan
     bool m_scanning = false;
     bool m_stopped = false;
     // The starting folder could not be read at all: told to the user by the scan command.

@@ -7,17 +7,48 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace gal {
 
-// One entry of a folder enumeration. Hidden names (a leading ".") and anything that is
-// neither a regular file nor a folder never appear; a symbolic link to a folder is not
-// reported as a folder (so scans cannot loop), a link to a regular file is a file.
-struct DirEntry {
+// The visible entries of one folder: its files and its folders, each kind in name order,
+// letter case aside, as the desktop's folders list them. Hidden names (a leading ".") and
+// anything that is neither a regular file nor a folder never appear; a symbolic link to
+// a folder is not reported as a folder (so scans cannot loop), a link to a regular file
+// is a file. The names are views into the listing and last as long as it does.
+class FolderListing {
+public:
     enum Kind { File, Folder };
-    QString name;
-    Kind kind = File;
+
+    qsizetype fileCount() const { return m_files.size(); }
+    qsizetype folderCount() const { return m_folders.size(); }
+    QStringView file(qsizetype i) const { return name(m_files.at(i)); }
+    QStringView folder(qsizetype i) const { return name(m_folders.at(i)); }
+
+    void clear();
+    // For the file systems that fill it: adds a name, then puts each kind in order.
+    void add(QStringView name, Kind kind);
+    void add(QLatin1StringView name, Kind kind);
+    void sortByName(const std::function<bool()> &pause = {});
+
+private:
+    struct Span {
+        qsizetype offset;
+        qsizetype length;
+    };
+    QStringView name(Span s) const { return QStringView(m_names).sliced(s.offset, s.length); }
+    void sortSpans(QList<Span> &spans, const std::function<bool()> &pause);
+
+    QString m_names;  // every name, one after the other
+    QList<Span> m_files;
+    QList<Span> m_folders;
+    struct SortItem {
+        quint64 key;
+        Span span;
+    };
+    std::vector<SortItem> m_sortItems;  // room for the sort, kept for the next folder
 };
 
 // Reads a text file line by line. A line ends at CR or CR LF; a lone LF stays in the
@@ -62,8 +93,10 @@ public:
     virtual QString programFolder() const = 0;
     virtual QString homeFolder() const = 0;
 
-    // Every visible entry of a folder, by name in alphabetical order (letter case aside).
-    virtual FsError enumerate(const QString &folder, QList<DirEntry> &entries) = 0;
+    // The visible entries of a folder. A folder of many thousand entries calls pause now
+    // and then while it is read and sorted, so that the window can handle its events;
+    // the reading ends early, with what it has, once pause returns false.
+    virtual FsError enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause) = 0;
 
     // Opening never waits: anything but a regular file (a folder, a pipe, a device) fails
     // at once as a path/file access error.
@@ -94,6 +127,8 @@ public:
     // that name is replaced by the new folder, so that nothing written into the folder
     // lands where the link points.
     virtual FsError makeDir(const QString &path) = 0;
+    // Removes a folder that is empty; a folder with anything in it stays, with an error.
+    virtual FsError removeEmptyDir(const QString &path) = 0;
     virtual FsError setCurrent(const QString &path) = 0;
     // A relative path as the folder that is current now sees it, made absolute; an
     // absolute path as it is. Leading "./" steps are dropped.
@@ -108,13 +143,14 @@ class RealFileSystem : public FileSystem {
 public:
     QString programFolder() const override;
     QString homeFolder() const override;
-    FsError enumerate(const QString &folder, QList<DirEntry> &entries) override;
+    FsError enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause) override;
     std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
     std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) override;
     std::unique_ptr<LineWriter> replace(const QString &path, FsError *error = nullptr) override;
     FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr) override;
     FsError rename(const QString &from, const QString &to) override;
     FsError makeDir(const QString &path) override;
+    FsError removeEmptyDir(const QString &path) override;
     FsError setCurrent(const QString &path) override;
     QString absolute(const QString &path) const override;
     PathKind kind(const QString &path, FileId *id = nullptr) override;

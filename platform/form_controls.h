@@ -28,6 +28,8 @@ public:
     virtual int listCount() const = 0;
     virtual QString listText(int index) const = 0;
     virtual void listAppend(const QString &text) = 0;
+    // Appends folder + name; the list keeps one folder once for all the entries in it.
+    virtual void listAppend(const QString &folder, QStringView name) = 0;
     virtual void listRemove(int index) = 0;
     virtual void listClear() = 0;
     virtual bool listSelected(int index) const = 0;

@@ -22,6 +22,9 @@ namespace {
 
 QByteArray native(const QString &path) { return nativePath(path); }
 
+// Entries of a folder read between two pauses: a few milliseconds of work.
+constexpr unsigned pauseEvery = 4096;
+
 bool parentExists(const QByteArray &path)
 {
     const int slash = path.lastIndexOf('/');
@@ -48,24 +51,6 @@ FsError createError(int e, const QByteArray &path)
             return {err::PathFileAccess, errorDescription(err::PathFileAccess)};
     }
     return errorFromErrno(e);
-}
-
-// Compares names with the ASCII letters folded to one case; other characters by code.
-int compareLettersAside(const QString &a, const QString &b)
-{
-    const qsizetype n = qMin(a.size(), b.size());
-    const char16_t *p = reinterpret_cast<const char16_t *>(a.constData());
-    const char16_t *q = reinterpret_cast<const char16_t *>(b.constData());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = p[i], y = q[i];
-        if (x >= u'A' && x <= u'Z')
-            x += u'a' - u'A';
-        if (y >= u'A' && y <= u'Z')
-            y += u'a' - u'A';
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 class FdLineReader : public LineReader {
@@ -337,9 +322,9 @@ QString RealFileSystem::homeFolder() const
     return QDir::homePath();
 }
 
-FsError RealFileSystem::enumerate(const QString &folder, QList<DirEntry> &entries)
+FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause)
 {
-    entries.clear();
+    listing.clear();
     QByteArray dirPath = native(folder);
     if (dirPath.isEmpty())
         dirPath = ".";
@@ -348,7 +333,9 @@ FsError RealFileSystem::enumerate(const QString &folder, QList<DirEntry> &entrie
         return errno == ENOENT ? FsError{err::PathNotFound, errorDescription(err::PathNotFound)}
                                : errorFromErrno(errno);
     const int dfd = ::dirfd(dir);
-    for (;;) {
+    for (unsigned read = 1;; ++read) {
+        if (read % pauseEvery == 0 && pause && !pause())
+            break;
         struct dirent *d = ::readdir(dir);
         if (!d)
             break;
@@ -364,20 +351,26 @@ FsError RealFileSystem::enumerate(const QString &folder, QList<DirEntry> &entrie
         // A link counts as what it points to, except that a linked folder is not entered.
         if (type == DT_LNK)
             type = ::fstatat(dfd, d->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-        if (type == DT_REG)
-            entries.append({pathFromNative(d->d_name, qsizetype(std::strlen(d->d_name))), DirEntry::File});
-        else if (type == DT_DIR)
-            entries.append({pathFromNative(d->d_name, qsizetype(std::strlen(d->d_name))), DirEntry::Folder});
+        if (type != DT_REG && type != DT_DIR)
+            continue;
+        const FolderListing::Kind kind = type == DT_REG ? FolderListing::File : FolderListing::Folder;
+        // A plain ASCII name, the common case, reads the same in every decoding and is
+        // widened as it is.
+        const char *name = d->d_name;
+        unsigned char high = 0;
+        qsizetype length = 0;
+        for (; name[length]; ++length)
+            high |= static_cast<unsigned char>(name[length]);
+        if (high < 0x80)
+            listing.add(QLatin1StringView(name, length), kind);
+        else
+            listing.add(pathFromNative(name, length), kind);
     }
     ::closedir(dir);
 
-    // Names in alphabetical order, letter case aside, as the desktop's folders list them:
-    // the directory's own order is a hash order on most Linux file systems, and an album
+    // The directory's own order is a hash order on most Linux file systems, and an album
     // in that order would scatter a series of photos.
-    std::sort(entries.begin(), entries.end(), [](const DirEntry &a, const DirEntry &b) {
-        const int c = compareLettersAside(a.name, b.name);
-        return c != 0 ? c < 0 : a.name < b.name;
-    });
+    listing.sortByName(pause);
     return {};
 }
 
@@ -528,6 +521,13 @@ FsError RealFileSystem::makeDir(const QString &path)
         && ::mkdir(p.constData(), 0755) == 0)
         return {};
     return createError(errno, p);
+}
+
+FsError RealFileSystem::removeEmptyDir(const QString &path)
+{
+    if (::rmdir(native(path).constData()) == 0)
+        return {};
+    return errorFromErrno(errno);
 }
 
 FsError RealFileSystem::setCurrent(const QString &path)

@@ -30,17 +30,39 @@ inline QStringList scan(WindowFixture &f, const QString &folder, const QString &
     return f.list();
 }
 
-// The given names of a folder in the order the file system lists them.
+// The given names of a folder in the order the file system lists them: files, then folders.
 inline QStringList inListingOrder(const QString &folder, const QStringList &names)
 {
     RealFileSystem fs;
-    QList<DirEntry> entries;
-    fs.enumerate(folder, entries);
+    FolderListing listing;
+    fs.enumerate(folder, listing, {});
     QStringList ordered;
-    for (const DirEntry &e : entries)
-        if (names.contains(e.name))
-            ordered.append(e.name);
+    for (qsizetype i = 0; i < listing.fileCount(); ++i)
+        if (names.contains(listing.file(i)))
+            ordered.append(listing.file(i).toString());
+    for (qsizetype i = 0; i < listing.folderCount(); ++i)
+        if (names.contains(listing.folder(i)))
+            ordered.append(listing.folder(i).toString());
     return ordered;
+}
+
+// Entries /foto/e0, /foto/e1, ...
+inline QStringList numbered(int count, const QString &prefix = QStringLiteral("/foto/e"))
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out.append(prefix + QString::number(i));
+    return out;
+}
+
+// The rows of the file list that are selected, in order.
+inline QList<int> selectedRows(const WindowFixture &f)
+{
+    QList<int> rows;
+    for (int i = 0; i < f.window->listCount(); ++i)
+        if (f.window->listSelected(i))
+            rows.append(i);
+    return rows;
 }
 
 // What the user saw and heard, in order: "beep", "ok: text", "yesno: text".

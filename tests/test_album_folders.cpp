@@ -110,7 +110,8 @@ TEST(AlbumFolders, TwentyFilesInFoldersOfNine)
                      << QStringLiteral("img_%1.htm").arg(p, 3, 10, QChar(u'0'));
             EXPECT_EQ(readFile(dir + expected[expected.size() - 2]), readFile(sources[entry - 1]));
         }
-        expected << "menu.htm";
+        // The list of the folder's web images: none here, as these files are no pictures.
+        expected << "menu.htm" << "immagini.js";
         expected.sort();
         EXPECT_EQ(filesIn(dir), expected) << folder;
     }
@@ -188,7 +189,7 @@ TEST(AlbumFolders, NamesAndReferencesInTheChosenCase)
         auto c = [&](const QString &lower) { return upper ? lower.toUpper() : lower; };
         const QString dir = out + c("dir_0001/");
         QStringList expected = {c("img_001.peg"), c("img_002.wav"), c("img_003.bmp"), c("img_001.htm"),
-                                c("img_002.htm"), c("img_003.htm"), c("menu.htm")};
+                                c("img_002.htm"), c("img_003.htm"), c("menu.htm"), c("immagini.js")};
         for (const QString &image : folderImages)
             expected.append(c(image));
         expected.sort();
@@ -328,6 +329,42 @@ TEST(AlbumFolders, FailedCopyOfTheLastFileOfAFullFolder)
     EXPECT_EQ(foldersIn(out), (QStringList{"dir_0001", "dir_0002"}));
 }
 
+TEST(AlbumFolders, TheLastFolderIsTheLastThatTookAFile)
+{
+    // Ten entries counted in folders of nine, and the tenth does not come: the first folder
+    // is the last, and no second one is left behind.
+    const struct {
+        const char *name;
+        std::function<void(SiteFixture &, const QStringList &sources)> change;
+    } cases[] = {
+        {"the tenth file is gone", [](SiteFixture &, const QStringList &sources) { QFile::remove(sources[9]); }},
+        {"the tenth entry is blank",
+         [](SiteFixture &s, const QStringList &) {
+             QStringList entries = s.f.list();
+             entries[9] = "  ";
+             s.f.window->listReplace(entries);
+         }},
+        {"the tenth entry left the list",
+         [](SiteFixture &s, const QStringList &) { s.f.window->listReplace(s.f.list().mid(0, 9)); }},
+    };
+    for (const auto &c : cases) {
+        SiteFixture s;
+        QStringList sources;
+        for (int i = 1; i <= 10; ++i)
+            sources.append(s.addFile(QStringLiteral("foto/f%1.jpg").arg(i)));
+        s.setBox(TextBox::txtNUM_FILE, "10");
+        c.change(s, sources);
+        const QString out = s.root() + "/out/";
+        QDir().mkpath(out);
+        s.build(out + "index.htm");
+        EXPECT_EQ(foldersIn(out), QStringList{"dir_0001"}) << c.name;
+        EXPECT_EQ(fileLines(out + "dir_0001/img_009.htm")[2], "<a href=\"../index.htm\">avanti</a>") << c.name;
+        EXPECT_EQ(readMenu(out + "dir_0001/menu.htm").next, "../index.htm") << c.name;
+        EXPECT_EQ(menuChain(out, "dir_0001/menu.htm"), (QStringList{"dir_0001", "index.htm"})) << c.name;
+        EXPECT_TRUE(s.f.fakes.messages.texts().last().startsWith("Visualizzo la pagina creata")) << c.name;
+    }
+}
+
 TEST(AlbumFolders, MissingButtonImageIsReportedAlone)
 {
     SiteFixture s;
@@ -428,13 +465,14 @@ TEST(AlbumFolders, CopiesNeverReplaceAListedFile)
         if (QString::fromLatin1(c.name) == "the page itself") {
             EXPECT_EQ(s.f.fakes.messages.texts().mid(0, 2),
                       (QStringList{"Elenco  " + out + "index.htm  gia' esistente, continuo (S/N)",
-                                   "Errore in registrazione Elenco " + out + "index.htm\r\r ERR= 58 - File gia' esistente"}));
+                                   "Errore in registrazione Elenco " + out + "index.htm\r\r ERR= 58 - La destinazione e' un file dell'elenco"}));
             EXPECT_EQ(readFile(out + "index.htm"), bytes[0]);
             continue;
         }
         const QStringList texts = s.f.fakes.messages.texts().filter("Errore nella copia delle immagini");
         ASSERT_FALSE(texts.isEmpty()) << c.name;
-        EXPECT_EQ(texts.first(), msgA(" 58 - File gia' esistente", listed.first(), out + "dir_0001/img_001.jpg")) << c.name;
+        EXPECT_EQ(texts.first(), msgA(" 58 - La destinazione e' un file dell'elenco", listed.first(), out + "dir_0001/img_001.jpg"))
+            << c.name;
         EXPECT_EQ(texts.size(), listed.size()) << c.name;
         for (int i = 0; i < listed.size(); ++i)
             EXPECT_EQ(readFile(listed[i]), bytes[i]) << c.name << " " << listed[i].toStdString();
@@ -500,22 +538,25 @@ TEST(AlbumFolders, OddExtensionsStayInsideTheFolder)
     s.addFile("foto/q.j\"g", "virgolette");
     s.addFile("foto/z.%#", "percento");
     s.addFile("foto/spazio. x", "spazio");
+    s.addFile("foto/alba.🌅🌅", "alba");  // two characters of two UTF-16 units each
+    s.addFile("foto/mare🌊", "mare");
     const QString out = s.root() + "/out/";
     QDir().mkpath(out);
     s.build(out + "index.htm");
     EXPECT_EQ(s.f.fakes.messages.texts().size(), 1) << s.f.fakes.messages.texts().join("|").toStdString();
-    // The last three characters of each entry: "a/b", "j\"g", ".%#", ". x".
-    const QStringList copies = {"img_001.a_b", "img_002.j\"g", "img_003..%#", "img_004.. x"};
+    // The last three characters of each entry: "a/b", "j\"g", ".%#", ". x", ".🌅🌅", "re🌊".
+    const QStringList copies = {"img_001.a_b", "img_002.j\"g", "img_003..%#", "img_004.. x", "img_005..🌅🌅",
+                                "img_006.re🌊"};
     QStringList expected = copies;
-    for (int p = 1; p <= 4; ++p)
+    for (int p = 1; p <= copies.size(); ++p)
         expected.append(QStringLiteral("img_00%1.htm").arg(p));
-    expected << folderImages << "menu.htm";
+    expected << folderImages << "menu.htm" << "immagini.js";
     expected.sort();
     EXPECT_EQ(filesIn(out + "dir_0001"), expected);
     EXPECT_EQ(foldersIn(out), QStringList{"dir_0001"});
     EXPECT_EQ(foldersIn(out + "dir_0001"), QStringList());
     const Menu menu = readMenu(out + "dir_0001/menu.htm");
-    for (int p = 1; p <= 4; ++p) {
+    for (int p = 1; p <= copies.size(); ++p) {
         const QByteArrayList page = fileLines(out + QStringLiteral("dir_0001/img_00%1.htm").arg(p));
         EXPECT_EQ(linkIn(page[1]), copies[p - 1]);
         EXPECT_TRUE(page[1].startsWith("<img src=\"img_00") && page[1].endsWith("\">"));

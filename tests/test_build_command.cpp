@@ -289,9 +289,12 @@ TEST(BuildCommand, PageRecovery)
         for (QString m : c.messages)
             expected.append(m.replace("{home}", home).replace("{out}", out));
         const QString page = c.writtenAt ? home + QString::fromLatin1(c.writtenAt).replace("{out}", out) : out + "index.htm";
-        expected.append("Visualizzo la pagina creata " + page + " (S/N) ");
+        // Without a page there is nothing to offer.
+        if (c.writtenAt)
+            expected.append("Visualizzo la pagina creata " + page + " (S/N) ");
         EXPECT_EQ(s.f.fakes.messages.texts(), expected) << c.name;
         EXPECT_EQ(s.f.fakes.messages.beeps(), int(c.messages.size()) + 1) << c.name;
+        EXPECT_EQ(s.f.window->isEnabled(Button::Command5), c.writtenAt != nullptr) << c.name;
         if (c.writtenAt) {
             // The album folders, the resource copies and the viewer follow the page.
             const QString folder = QFileInfo(page).path() + u'/';
@@ -321,8 +324,10 @@ TEST(BuildCommand, RecoveryAsksBeforeReplacingAPageBelowHome)
         s.f.fakes.messages.answers << yes << false;
         s.build(out + "index.htm");
         const QStringList texts = s.f.fakes.messages.texts();
-        ASSERT_EQ(texts.size(), 4);
+        // After No the page below home is left as it was, and it is not offered.
+        ASSERT_EQ(texts.size(), yes ? 4 : 3);
         EXPECT_EQ(texts[2], "Elenco  " + fallback + "  gia' esistente, continuo (S/N)");
+        EXPECT_EQ(s.f.window->isEnabled(Button::Command5), yes);
         if (yes) {
             EXPECT_EQ(fileLines(fallback).first(), "<HTML>");
         } else {

@@ -19,6 +19,22 @@
 namespace gal::test {
 namespace {
 
+QStringList files(const FolderListing &listing)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < listing.fileCount(); ++i)
+        names.append(listing.file(i).toString());
+    return names;
+}
+
+QStringList folders(const FolderListing &listing)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < listing.folderCount(); ++i)
+        names.append(listing.folder(i).toString());
+    return names;
+}
+
 QList<QByteArray> readAll(FileSystem &fs, const QString &path)
 {
     QList<QByteArray> lines;
@@ -136,8 +152,8 @@ TEST(FileSystem, FailuresCarryTheirNumbers)
     EXPECT_FALSE(fs.makeDir(dir.filePath("d")));
     EXPECT_EQ(fs.makeDir(dir.filePath("d")).number, err::FileExists);
     EXPECT_EQ(fs.setCurrent(dir.filePath("nowhere")).number, err::PathNotFound);
-    QList<DirEntry> entries;
-    EXPECT_EQ(fs.enumerate(dir.filePath("nowhere"), entries).number, err::PathNotFound);
+    FolderListing listing;
+    EXPECT_EQ(fs.enumerate(dir.filePath("nowhere"), listing, {}).number, err::PathNotFound);
     EXPECT_EQ(errText({err::PathFileAccess, errorDescription(err::PathFileAccess)}),
               " 75 - Errore di accesso al percorso/file");
     EXPECT_EQ(errText({-5, "x"}), "-5 - x");
@@ -230,30 +246,33 @@ TEST(FileSystem, EnumerationLeavesOutHiddenAndSpecialEntries)
     QFile::link(dir.filePath("sub"), dir.filePath("linkdir"));
     QFile::link(dir.filePath("gone.jpg"), dir.filePath("dangling.jpg"));
     ::mkfifo(QFile::encodeName(dir.filePath("pipe.jpg")), 0644);
-    QList<DirEntry> entries;
-    ASSERT_FALSE(fs.enumerate(dir.path(), entries));
-    QStringList files, folders;
-    for (const DirEntry &e : entries)
-        (e.kind == DirEntry::File ? files : folders).append(e.name);
-    files.sort();
-    EXPECT_EQ(files, QStringList({"a.jpg", "link.jpg"}));
-    EXPECT_EQ(folders, QStringList({"sub"}));
+    FolderListing listing;
+    ASSERT_FALSE(fs.enumerate(dir.path(), listing, {}));
+    EXPECT_EQ(files(listing), QStringList({"a.jpg", "link.jpg"}));
+    EXPECT_EQ(folders(listing), QStringList({"sub"}));
 }
 
 TEST(FileSystem, EnumerationIsInNameOrderLetterCaseAside)
 {
+    // Each kind in this order, whatever order the names are made in: the ASCII letters
+    // folded to lower case (so "_" comes before every letter), then by UTF-16 code, which
+    // puts a character beyond U+FFFF before a full-width one; no natural number order.
+    const QStringList names = {"_prima.jpg", "A.jpg", "a.jpg", "b.jpg", "foto", "foto.jpg", "foto_09.jpg",
+                               "foto_10.jpg", "foto_9.jpg", "Mare", "mare.JPG", "Zeta.jpg", "\u00c9.jpg",
+                               "\u00e8.jpg", "\U0001F600.jpg", "\uFF21.jpg"};
+    const QStringList subfolders = {"Album", "album 2", "cartella", "\u00e0 parte"};
     QTemporaryDir dir;
+    for (qsizetype i = names.size() - 1; i >= 0; i -= 2)
+        writeFile(dir.filePath(names[i]));
+    for (qsizetype i = names.size() - 2; i >= 0; i -= 2)
+        writeFile(dir.filePath(names[i]));
+    for (const QString &name : subfolders)
+        QDir().mkpath(dir.filePath(name));
     RealFileSystem fs;
-    for (const char *name : {"foto_10.jpg", "Zeta.jpg", "b.jpg", "A.jpg", "a.jpg", "foto_09.jpg", "Mare", "\xc3\xa8.jpg"})
-        writeFile(dir.filePath(QString::fromUtf8(name)));
-    QDir().mkpath(dir.filePath("cartella"));
-    QList<DirEntry> entries;
-    ASSERT_FALSE(fs.enumerate(dir.path(), entries));
-    QStringList names;
-    for (const DirEntry &e : entries)
-        names.append(e.name);
-    EXPECT_EQ(names, QStringList({"A.jpg", "a.jpg", "b.jpg", "cartella", "foto_09.jpg", "foto_10.jpg", "Mare",
-                                  "Zeta.jpg", QString::fromUtf8("\xc3\xa8.jpg")}));
+    FolderListing listing;
+    ASSERT_FALSE(fs.enumerate(dir.path(), listing, {}));
+    EXPECT_EQ(files(listing), names);
+    EXPECT_EQ(folders(listing), subfolders);
 }
 
 // What stands at a name the build writes, and what becomes of it and of what it leads to.
@@ -441,20 +460,18 @@ TEST(NativePath, FilesAreFoundByTheNamesTheirFolderGives)
     for (const QByteArray &name : names.mid(0, 2))
         writeNative(root + '/' + name, name);
     ASSERT_EQ(::mkdir(root + '/' + names[2], 0755), 0);
-    QList<DirEntry> entries;
-    ASSERT_FALSE(fs.enumerate(dir.root, entries));
-    ASSERT_EQ(entries.size(), 3);
-    for (const DirEntry &e : entries) {
-        const QString path = dir.root + u'/' + e.name;
-        if (e.kind == DirEntry::Folder) {
-            EXPECT_EQ(nativePath(e.name), names[2]);
-            QList<DirEntry> inside;
-            EXPECT_FALSE(fs.enumerate(path, inside)) << "the folder is read under its own name";
-            continue;
-        }
-        const QString copy = dir.root + "/copia_" + e.name;
-        ASSERT_FALSE(fs.copyFile(path, copy));
-        EXPECT_EQ(readNative(nativePath(copy)), nativePath(e.name)) << "each name copies its own file";
+    FolderListing listing;
+    ASSERT_FALSE(fs.enumerate(dir.root, listing, {}));
+    ASSERT_EQ(listing.fileCount(), 2);
+    ASSERT_EQ(listing.folderCount(), 1);
+    EXPECT_EQ(nativePath(listing.folder(0).toString()), names[2]);
+    FolderListing inside;
+    EXPECT_FALSE(fs.enumerate(dir.root + u'/' + listing.folder(0).toString(), inside, {})) << "the folder is read under its own name";
+    for (qsizetype i = 0; i < listing.fileCount(); ++i) {
+        const QString name = listing.file(i).toString();
+        const QString copy = dir.root + "/copia_" + name;
+        ASSERT_FALSE(fs.copyFile(dir.root + u'/' + name, copy));
+        EXPECT_EQ(readNative(nativePath(copy)), nativePath(name)) << "each name copies its own file";
     }
 }
 

@@ -7,23 +7,6 @@
 namespace gal::test {
 namespace {
 
-QStringList numbered(int count, const QString &prefix = QStringLiteral("/foto/e"))
-{
-    QStringList out;
-    for (int i = 0; i < count; ++i)
-        out.append(prefix + QString::number(i));
-    return out;
-}
-
-QList<int> selectedRows(const WindowFixture &f)
-{
-    QList<int> rows;
-    for (int i = 0; i < f.window->listCount(); ++i)
-        if (f.window->listSelected(i))
-            rows.append(i);
-    return rows;
-}
-
 TEST(ScanCommand, RefusesAnExtensionWithADot)
 {
     Tree t;

@@ -225,9 +225,12 @@ TEST(PageWriter, MissingTemplateQuestions)
             s.f.fakes.messages.answers << yes << false;
             s.build(out + "index.htm");
             const QString question = QStringLiteral("Manca il file ") + t.name + ", continuo ?\r\r" + s.program() + u'/' + t.name;
-            EXPECT_EQ(s.f.fakes.messages.texts(),
-                      (QStringList{question, "Visualizzo la pagina creata " + out + "index.htm (S/N) "}))
-                << t.name << yes;
+            // After No no page was written, so none is offered.
+            QStringList expected{question};
+            if (yes)
+                expected.append("Visualizzo la pagina creata " + out + "index.htm (S/N) ");
+            EXPECT_EQ(s.f.fakes.messages.texts(), expected) << t.name << yes;
+            EXPECT_EQ(s.f.window->isEnabled(Button::Command5), yes) << t.name;
             EXPECT_EQ(s.f.fakes.messages.shown.first().kind, FakeMessages::Beep);
             const QByteArrayList page = fileLines(out + "index.htm");
             if (!yes) {
@@ -268,7 +271,9 @@ TEST(PageWriter, ExistingPageIsReplacedOnlyAfterYes)
                       (QStringList{question, "Manca il file INTESTAZ.HTM, continuo ?\r\r" + s.program() + "/INTESTAZ.HTM", view}));
             EXPECT_EQ(fileLines(out + "index.htm").first(), "<HTML>");
         } else {
-            EXPECT_EQ(s.f.fakes.messages.texts(), (QStringList{question, view}));
+            // The page left alone is not this build's: it is not offered.
+            EXPECT_EQ(s.f.fakes.messages.texts(), QStringList{question});
+            EXPECT_FALSE(s.f.window->isEnabled(Button::Command5));
             EXPECT_EQ(readFile(out + "index.htm"), "la mia pagina");
             EXPECT_FALSE(QFileInfo::exists(out + "dir_0001"));
         }

@@ -60,6 +60,38 @@ TEST(SiteWalker, FindsEveryReferenceThatMissesItsFile)
         EXPECT_EQ(walk.broken.isEmpty(), !row.broken) << row.reference << "\n" << walk.report().toStdString();
         EXPECT_EQ(walk.pages, (QStringList{"dir_0001/img_001.htm", "dir_0001/menu.htm", "dir_0001/page.htm", "index.htm"}));
     }
+
+    // The list of web images that a page loads: every image it names must be there.
+    writeFile(r + "/dir_0001/img_001_anteprima.jpg");
+    writeFile(r + "/dir_0001/page.htm", "<html><body><script src=\"immagini.js\"></script></body></html>\r\n");
+    const struct {
+        const char *list;
+        bool broken;
+        int images;
+    } lists[] = {
+        {"var IMMAGINI = {\r\n\"1\": {\"anteprima\": [\"img_001_anteprima.jpg\", 360, 270], \"originale\": [4000, 3000]}\r\n};",
+         false, 1},
+        {"var IMMAGINI = {\r\n\"1\": {\"anteprima\": [\"img_001.jpg\", 240, 160], \"schermo\": [\"img_001_anteprima.jpg\", "
+         "240, 160], \"originale\": [240, 160]}\r\n};",
+         false, 2},
+        {"var IMMAGINI = {\r\n};", false, 0},
+        {"var IMMAGINI = {\"1\": {\"anteprima\": [\"IMG_001_ANTEPRIMA.JPG\", 360, 270], \"originale\": [1, 1]}};", true, 1},
+        {"var IMMAGINI = {\"1\": {\"anteprima\": [\"img_001_anteprima.jpg\", 360, 270], \"schermo\": "
+         "[\"img_001_schermo.jpg\", 2048, 1536], \"originale\": [1, 1]}};",
+         true, 2},
+        {"var IMMAGINI = {\"1\": {\"anteprima\": [\"img_001_anteprima.jpg\"], \"originale\": [1, 1]}};", true, 0},
+        {"var IMMAGINI = {\"1\": {\"anteprima\": [\"img_001_anteprima.jpg\", 360, 270]}};", true, 1},
+        {"var IMMAGINI = {\"1\": ", true, 0},
+    };
+    for (const auto &row : lists) {
+        writeFile(r + "/dir_0001/immagini.js", row.list);
+        const SiteWalk walk = walkSite(r);
+        EXPECT_EQ(walk.broken.isEmpty(), !row.broken) << row.list << "\n" << walk.report().toStdString();
+        EXPECT_EQ(walk.webImages, row.images) << row.list;
+        EXPECT_TRUE(walk.targets.contains("dir_0001/immagini.js"));
+    }
+    QFile::remove(r + "/dir_0001/immagini.js");
+    EXPECT_FALSE(walkSite(r).broken.isEmpty()) << "a list of images that is not there";
 }
 
 struct Site {
@@ -90,6 +122,7 @@ const QStringList oddFiles = {
     "meno/<tag> > <.jpg", "hash/#1 #2.jpg", "cento/100% 50%.jpg", "domande/perché?.jpg",
     "strani/nota.\"&#",  // its last three characters become the extension of its copy
     "strani/x%41.mp3", "ultimo/fine.JPG",
+    "emoji/alba.🌅🌅",  // characters of two UTF-16 units each
 };
 
 class SiteLinks : public ::testing::TestWithParam<Site> {};
@@ -137,7 +170,9 @@ TEST_P(SiteLinks, EveryReferenceFindsItsFileAndEveryAlbumFileIsReached)
         ++albumFiles;
         EXPECT_TRUE(walk.targets.contains(file)) << file.toStdString() << " is reached by no reference";
     }
-    EXPECT_EQ(albumFiles, 2 * site.files.size() + 6 * folders);
+    // These files are no pictures: besides its copies and pages, each folder has its five
+    // images, its menu and the list of its web images, which is empty.
+    EXPECT_EQ(albumFiles, 2 * site.files.size() + 7 * folders);
     for (const char *name : {"pulsante.jpg", "sfondo_1.gif", "foto-1a.jpg", "music-1a.jpg"}) {
         if (QByteArray(name) == "sfondo_1.gif" && site.check1)
             continue;
@@ -161,6 +196,78 @@ INSTANTIATE_TEST_SUITE_P(
                       Site{"upper_m9_without_background_and_title", true, 9, ordinaryFiles(10), true, true},
                       Site{"lower_m4_without_background", false, 4, ordinaryFiles(6), true, false}),
     [](const ::testing::TestParamInfo<Site> &info) { return std::string(info.param.name); });
+
+// Sites whose copies failed, or whose list was trimmed after the count box was filled:
+// the folders that took files form the whole chain, and nothing leads past them.
+TEST(FailedCopies, TheSiteLeadsOnlyToWhatWasWritten)
+{
+    const struct {
+        const char *name;
+        bool upper;
+        int max;
+        int files;
+        QList<int> failing;  // list positions whose files are gone when the build copies them
+        int trimmed = 0;     // entries removed from the end of the list after the count box was filled
+        QStringList folders;
+    } rows[] = {
+        {"first of a folder", false, 4, 10, {5}, 0, {"dir_0001", "dir_0002", "dir_0003"}},
+        {"first of a folder", true, 4, 10, {5}, 0, {"DIR_0001", "DIR_0002", "DIR_0003"}},
+        {"middle of folders", false, 4, 10, {2, 7}, 0, {"dir_0001", "dir_0002"}},
+        {"last of a full folder", false, 4, 9, {4}, 0, {"dir_0001", "dir_0002"}},
+        {"end of the list, where a folder would begin", false, 9, 10, {10}, 0, {"dir_0001"}},
+        {"end of the list, where a folder would begin", true, 9, 10, {10}, 0, {"DIR_0001"}},
+        {"end of the list, in the middle of a folder", false, 4, 7, {7}, 0, {"dir_0001", "dir_0002"}},
+        {"end of the list, several", false, 3, 8, {6, 7, 8}, 0, {"dir_0001", "dir_0002"}},
+        {"every copy", false, 4, 3, {1, 2, 3}, 0, {}},
+        {"a trimmed list", false, 9, 10, {}, 1, {"dir_0001"}},
+        {"a trimmed list", true, 4, 10, {}, 2, {"DIR_0001", "DIR_0002"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.name) + (row.upper ? ", upper case" : ", lower case"));
+        WindowFixture f;
+        QTemporaryDir input, output;
+        const QStringList files = ordinaryFiles(row.files);
+        QStringList paths;
+        for (const QString &file : files) {
+            paths.append(input.path() + u'/' + file);
+            writeFile(paths.last(), "data of " + file.toUtf8());
+            f.window->listAppend(paths.last());
+        }
+        f.window->setText(TextBox::txtNUM_FILE, QString::number(row.files));
+        for (int i = 0; i < row.trimmed; ++i) {
+            f.clickRow(f.window->listCount() - 1);
+            f.fakes.messages.answers << true;
+            f.click("cmdCANC_FILE");
+        }
+        ASSERT_EQ(f.window->listCount(), row.files - row.trimmed);
+        ASSERT_EQ(f.text("txtNUM_FILE"), QString::number(row.files)) << "the count box stays as the scan left it";
+        f.fakes.messages.clear();
+        for (const int position : row.failing)
+            QFile::remove(paths[position - 1]);
+        f.fakes.messages.defaultAnswer = false;
+        f.window->setText(TextBox::txtMAX_N_FILES, QString::number(row.max));
+        f.window->setText(TextBox::txtNOME_FILE_HTM, output.path() + "/index.htm");
+        f.state.Path_Corrente = input.path() + u'/';
+        if (row.upper)
+            f.click("Option1");
+        f.window->setEnabled(Button::Command1, true);
+        f.click("Command1");
+
+        const QStringList texts = f.fakes.messages.texts();
+        EXPECT_EQ(texts.filter("Errore nella copia delle immagini ERR= 53").size(), row.failing.size());
+        EXPECT_EQ(texts.size(), row.failing.size() + 1) << texts.join("\n").toStdString();
+        EXPECT_EQ(QDir(output.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), row.folders);
+
+        const SiteWalk walk = walkSite(output.path());
+        EXPECT_TRUE(walk.broken.isEmpty()) << walk.report().toStdString();
+        // Every copy, page, menu and image of the folders is reached from the index.
+        for (QDirIterator it(output.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString file = QDir(output.path()).relativeFilePath(it.next());
+            if (file.contains(u'/'))
+                EXPECT_TRUE(walk.targets.contains(file)) << file.toStdString() << " is reached by no reference";
+        }
+    }
+}
 
 }  // namespace
 }  // namespace gal::test

@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -207,10 +207,12 @@ TEST(UserFiles, NothingThatIsNotARegularFileHoldsTheBuild)
          {"Errore nella copia singoli HTML ERR=" + notRegular + "\r\rCopia {program}/galventorium_default/dir_0001/"
           "img_002.htm {out}dir_0001/img_002.htm"},
          "sito/dir_0001/img_002.htm"},
-        {"a pipe at a menu's name", [](SiteFixture &, const QString &out) { makePipe(out + "dir_0001/menu.htm"); }, {},
+        {"a pipe at a menu's name", [](SiteFixture &, const QString &out) { makePipe(out + "dir_0001/menu.htm"); },
+         {"Errore nella copia del menu HTML ERR=" + notRegular + "\r\rCopia {program}/menu.htm {out}dir_0001/menu.htm"},
          "sito/dir_0001/menu.htm"},
         {"a pipe at a resource copy's name", [](SiteFixture &, const QString &out) { makePipe(out + "pulsante.jpg"); },
-         {}, "sito/pulsante.jpg"},
+         {"Errore nella copia delle risorse ERR=" + notRegular + "\r\rCopia {program}/pulsante.jpg {out}pulsante.jpg"},
+         "sito/pulsante.jpg"},
         {"a pipe for the menu template",
          [](SiteFixture &s, const QString &) {
              makePipe(s.program() + "/MENU.HTM");
@@ -476,7 +478,7 @@ TEST(UserFiles, NamesThatAreNotUtf8TravelAsBytes)
     const QStringList listed = s.f.list();
     ASSERT_EQ(listed.size(), 5) << "every name is listed, also in a folder of such a name";
     EXPECT_TRUE(s.f.fakes.messages.texts().isEmpty()) << s.f.fakes.messages.texts().join(" | ").toStdString();
-    auto *view = s.f.control<QListView>("List1");
+    auto *view = s.f.control<QAbstractItemView>("List1");
     QCoreApplication::processEvents();
     QStringList rows;
     for (int r = 0; r < view->model()->rowCount(); ++r)

@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -191,6 +192,50 @@ TEST(Window, FocusComesBackAfterAScanAndABuild)
     f.fakes.events.hook = [&] { f.control("List1")->setFocus(Qt::MouseFocusReason); };
     f.click("cmdCONFERMA");
     EXPECT_EQ(focused(), "List1");
+}
+
+TEST(Window, ScreenReadersHearANameForEveryControl)
+{
+    WindowFixture f;
+    auto nameOf = [](QWidget *w) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    const struct { const char *control; const char *name; } names[] = {
+        {"txtPATH_RICERCA", "Cartella di input immagini"},
+        {"txtESTENSIONE", "Ricerca files con estensione"},
+        {"txtNOME_FILE_HTM", "Nome file di output"},
+        {"txtMAX_N_FILES", "Max. n.files per pag.HTM"},
+        {"txtMAX_PER_RIGA", "Max. immagini per riga"},
+        {"txtNUM_FILE", "N.files trovati"},
+        {"Command7", "Sfoglia cartella di input immagini"},
+        {"Command6", "Sfoglia cartella del file di output"},
+        {"List1", "Elenco files"},
+        {"Command2", "Passo 1: Nuovo elenco files"},
+        {"Command3", "Passo 2: Sfoglia / Ricerca Cartella/Directory..."},
+        {"cmdCONFERMA", "Passo 3: Carica i nomi dei files della estensione indicata"},
+        {"Command1", "Passo 4: Creazione INDEX.HTM"},
+        {"Command5", "Passo 5: Vedo risultato INDEX.HTM"},
+        {"cmdFINE", "F I N E"},
+        {"Option3_0", "Selez.tutti"},
+        {"Check1", "Elimino sfondo"},
+        {"Option2", "Minuscole"},
+    };
+    for (const auto &n : names)
+        EXPECT_EQ(nameOf(f.control(n.control)), n.name) << n.control;
+    QAccessibleInterface *extension = QAccessible::queryAccessibleInterface(f.control("txtESTENSIONE"));
+    EXPECT_EQ(extension->text(QAccessible::Description), "( * per tutti i files) oppure (gif / jpg / bmp)");
+    // The caption is the box's label for assistive tools, as Qt's buddies tell them.
+    bool labelled = false;
+    for (const auto &[other, relation] :
+         QAccessible::queryAccessibleInterface(f.control("txtPATH_RICERCA"))->relations(QAccessible::Label))
+        labelled = labelled || other->object() == f.control("Label1");
+    EXPECT_TRUE(labelled);
+
+    // Whatever takes the keyboard focus has a name.
+    for (QWidget *w : f.window->findChildren<QWidget *>())
+        if (w->focusPolicy() != Qt::NoFocus && w->window() == f.window.get() && !w->inherits("QScrollBar"))
+            EXPECT_FALSE(nameOf(w).trimmed().isEmpty()) << w->objectName().toStdString() << " " << w->metaObject()->className();
 }
 
 TEST(Window, ExitEndsTheProgramWithoutAQuestion)

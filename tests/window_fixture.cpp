@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QListView>
+#include <QAbstractItemView>
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -40,7 +40,7 @@ void WindowFixture::type(const QString &boxName, const QString &text)
 
 void WindowFixture::clickRow(int row, Qt::KeyboardModifiers modifiers)
 {
-    auto *view = control<QListView>("List1");
+    auto *view = control<QAbstractItemView>("List1");
     ASSERT_TRUE(view && row >= 0 && row < window->listCount()) << "no row " << row;
     QCoreApplication::processEvents();  // the gathered entries reach the view first
     QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,

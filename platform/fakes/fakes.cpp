@@ -187,40 +187,60 @@ namespace {
 
 class FailingWriter : public LineWriter {
 public:
-    FailingWriter(std::unique_ptr<LineWriter> inner, FsError failure)
-        : m_inner(std::move(inner)), m_failure(std::move(failure)) {}
-    void writeLine(const QByteArray &) override { m_error = m_failure; }
-    // As the real writer ends after a failed write.
+    FailingWriter(std::unique_ptr<LineWriter> inner, FsError writeFailure, int linesBefore, FsError closeFailure)
+        : m_inner(std::move(inner)), m_writeFailure(std::move(writeFailure)), m_linesBefore(linesBefore),
+          m_closeFailure(std::move(closeFailure)) {}
+    void writeLine(const QByteArray &line) override
+    {
+        if (m_writeFailure && m_written >= m_linesBefore) {
+            if (!m_error)
+                m_error = m_writeFailure;
+            return;
+        }
+        m_inner->writeLine(line);
+        ++m_written;
+    }
+    // As the real writer ends after a failed write or a failed closing: a replaced file
+    // is not put in place.
     FsError close() override
     {
-        if (m_error)
+        if (!m_error)
+            m_error = m_closeFailure;
+        if (m_error) {
             m_inner->abandon();
-        else
-            m_inner->close();
+            return m_error;
+        }
+        m_error = m_inner->close();
         return m_error;
     }
     void abandon() override { m_inner->abandon(); }
-    FsError error() const override { return m_error; }
+    FsError error() const override { return m_error ? m_error : m_inner->error(); }
 
 private:
     std::unique_ptr<LineWriter> m_inner;
-    FsError m_failure;
+    FsError m_writeFailure;
+    int m_linesBefore;
+    FsError m_closeFailure;
+    int m_written = 0;
     FsError m_error;
 };
 
 }  // namespace
 
-FsError FaultyFileSystem::injected(Op op, const QString &path)
+FsError FaultyFileSystem::injected(Op op, const QString &path, int *linesBefore)
 {
-    static const char *names[] = {"enumerate", "openRead", "create", "write", "copy", "rename", "makeDir", "setCurrent"};
+    static const char *names[] = {"enumerate", "openRead", "create", "write", "copy",
+                                  "rename",    "makeDir",  "setCurrent", "close"};
     std::lock_guard lock(m_mutex);
-    if (op != Write)
+    if (op != Write && op != Close)
         log.append(QString::fromLatin1(names[op]) + u' ' + path);
     for (Fault &f : faults) {
         if (f.op != op || f.times == 0 || !path.contains(f.pathContains))
             continue;
         if (f.times > 0)
             --f.times;
+        if (linesBefore)
+            *linesBefore = f.linesBefore;
         return {f.number, errorDescription(f.number)};
     }
     return {};
@@ -236,13 +256,14 @@ QString FaultyFileSystem::homeFolder() const
     return homeDir.isEmpty() ? RealFileSystem::homeFolder() : homeDir;
 }
 
-FsError FaultyFileSystem::enumerate(const QString &folder, QList<DirEntry> &entries)
+FsError FaultyFileSystem::enumerate(const QString &folder, FolderListing &listing,
+                                   const std::function<bool()> &pause)
 {
     if (FsError e = injected(Enumerate, folder)) {
-        entries.clear();
+        listing.clear();
         return e;
     }
-    return RealFileSystem::enumerate(folder, entries);
+    return RealFileSystem::enumerate(folder, listing, pause);
 }
 
 std::unique_ptr<LineReader> FaultyFileSystem::openRead(const QString &path, FsError *error)
@@ -278,8 +299,11 @@ std::unique_ptr<LineWriter> FaultyFileSystem::replace(const QString &path, FsErr
 std::unique_ptr<LineWriter> FaultyFileSystem::withWriteFaults(std::unique_ptr<LineWriter> writer, const QString &path)
 {
     if (writer) {
-        if (FsError e = injected(Write, path))
-            return std::make_unique<FailingWriter>(std::move(writer), e);
+        int linesBefore = 0;
+        const FsError onWrite = injected(Write, path, &linesBefore);
+        const FsError onClose = injected(Close, path);
+        if (onWrite || onClose)
+            return std::make_unique<FailingWriter>(std::move(writer), onWrite, linesBefore, onClose);
     }
     return writer;
 }

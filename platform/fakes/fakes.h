@@ -100,25 +100,30 @@ public:
 // The real file system with chosen failures: an operation on a path that contains a
 // given text fails with a given VB-style number. A build copies on a thread of its own,
 // so the log and the faults are kept under a lock while a build runs.
+//
+// Write and Close concern the files that create() opens: Write makes the lines fail from
+// the line numbered linesBefore on (0: from the first line), the lines before it reaching
+// the file; Close lets every line through and makes the closing fail.
 class FaultyFileSystem : public RealFileSystem {
 public:
-    enum Op { Enumerate, OpenRead, Create, Write, Copy, Rename, MakeDir, SetCurrent };
+    enum Op { Enumerate, OpenRead, Create, Write, Copy, Rename, MakeDir, SetCurrent, Close };
     struct Fault {
         Op op;
         QString pathContains;
         int number;
         int times = -1;  // -1: every time
+        int linesBefore = 0;
     };
 
-    void fail(Op op, const QString &pathContains, int number, int times = -1)
+    void fail(Op op, const QString &pathContains, int number, int times = -1, int linesBefore = 0)
     {
         std::lock_guard lock(m_mutex);
-        faults.append({op, pathContains, number, times});
+        faults.append({op, pathContains, number, times, linesBefore});
     }
 
     QString programFolder() const override;
     QString homeFolder() const override;
-    FsError enumerate(const QString &folder, QList<DirEntry> &entries) override;
+    FsError enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause) override;
     std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
     std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) override;
     // Fails and logs as a create.
@@ -135,7 +140,7 @@ public:
     QStringList log;
 
 private:
-    FsError injected(Op op, const QString &path);
+    FsError injected(Op op, const QString &path, int *linesBefore = nullptr);
     std::unique_ptr<LineWriter> withWriteFaults(std::unique_ptr<LineWriter> writer, const QString &path);
     std::mutex m_mutex;
 };

@@ -115,9 +115,11 @@ QtEvents::QtEvents()
 
 bool QtEvents::process()
 {
-    if (m_sinceLast.elapsed() >= 20) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Counted from the start of the last round, so that the window never waits more than
+    // about 20 ms for its events however long a round takes.
+    if (m_sinceLast.elapsed() >= 18) {
         m_sinceLast.restart();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return !m_quitting;
 }

@@ -1,0 +1,305 @@
+#include "file_list_view.h"
+
+#include "file_list_model.h"
+
+#include <QEvent>
+#include <QHoverEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace gal {
+
+FileListView::FileListView(FileListModel *model, QWidget *parent) : QAbstractItemView(parent), m_list(model)
+{
+    setModel(model);
+    setVerticalScrollMode(ScrollPerItem);
+    setHorizontalScrollMode(ScrollPerPixel);
+    viewport()->setAttribute(Qt::WA_Hover);
+    measureRowHeight();
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &FileListView::contentsChanged);
+}
+
+int FileListView::rows() const
+{
+    return m_list->rowCount();
+}
+
+int FileListView::topRow() const
+{
+    return verticalScrollBar()->value();
+}
+
+int FileListView::visibleRows() const
+{
+    return std::max(1, viewport()->height() / m_rowHeight);
+}
+
+qint64 FileListView::rowAt(int y) const
+{
+    const qint64 offset = y >= 0 ? y / m_rowHeight : (qint64(y) - m_rowHeight + 1) / m_rowHeight;
+    return topRow() + offset;
+}
+
+QRect FileListView::rowRect(int row) const
+{
+    const qint64 y = qint64(row - topRow()) * m_rowHeight;
+    const int clamped = int(std::clamp<qint64>(y, -(qint64(1) << 30), qint64(1) << 30));
+    return QRect(-horizontalOffset(), clamped, std::max(viewport()->width(), m_contentWidth), m_rowHeight);
+}
+
+QRect FileListView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != m_list || index.row() >= rows())
+        return {};
+    return rowRect(index.row());
+}
+
+void FileListView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid() || index.row() >= rows())
+        return;
+    const int row = index.row();
+    const int visible = visibleRows();
+    int top = topRow();
+    switch (hint) {
+    case PositionAtTop:
+        top = row;
+        break;
+    case PositionAtBottom:
+        top = row - visible + 1;
+        break;
+    case PositionAtCenter:
+        top = row - visible / 2;
+        break;
+    case EnsureVisible:
+        if (row < top)
+            top = row;
+        else if (row >= top + visible)
+            top = row - visible + 1;
+        break;
+    }
+    verticalScrollBar()->setValue(top);
+}
+
+QModelIndex FileListView::indexAt(const QPoint &point) const
+{
+    const qint64 row = rowAt(point.y());
+    if (point.y() < 0 || row >= rows())
+        return {};
+    return m_list->index(int(row));
+}
+
+QModelIndex FileListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
+{
+    const int count = rows();
+    if (count == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return m_list->index(0);
+    int row = current.row();
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+        --row;
+        break;
+    case MoveDown:
+    case MoveNext:
+        ++row;
+        break;
+    case MovePageUp:
+        row -= visibleRows();
+        break;
+    case MovePageDown:
+        row += visibleRows();
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = count - 1;
+        break;
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    return m_list->index(std::clamp(row, 0, count - 1));
+}
+
+int FileListView::horizontalOffset() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int FileListView::verticalOffset() const
+{
+    return topRow() * m_rowHeight;
+}
+
+bool FileListView::isIndexHidden(const QModelIndex &) const
+{
+    return false;
+}
+
+void FileListView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    // Every row that the rectangle touches, whatever its horizontal extent.
+    const QRect r = rect.normalized();
+    const qint64 first = std::max<qint64>(rowAt(r.top()), 0);
+    const qint64 last = std::min<qint64>(rowAt(r.bottom()), rows() - 1);
+    QItemSelection selection;
+    if (first <= last)
+        selection.select(m_list->index(int(first)), m_list->index(int(last)));
+    selectionModel()->select(selection, command);
+}
+
+QRegion FileListView::visualRegionForSelection(const QItemSelection &selection) const
+{
+    const int first = topRow();
+    const int last = std::min(rows() - 1, first + visibleRows());
+    QRegion region;
+    for (const QItemSelectionRange &range : selection) {
+        const int top = std::max(range.top(), first);
+        const int bottom = std::min(range.bottom(), last);
+        if (top <= bottom)
+            region += rowRect(top).united(rowRect(bottom));
+    }
+    return region;
+}
+
+void FileListView::measureRowHeight()
+{
+    // The height the item delegate gives a line of text in this font and style.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Xg");
+    m_rowHeight = std::max(1, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height());
+}
+
+void FileListView::widenTo(int width)
+{
+    if (width <= m_contentWidth)
+        return;
+    m_contentWidth = width;
+    horizontalScrollBar()->setRange(0, std::max(0, m_contentWidth - viewport()->width()));
+}
+
+void FileListView::updateGeometries()
+{
+    const int visible = visibleRows();
+    verticalScrollBar()->setRange(0, std::max(0, rows() - visible));
+    verticalScrollBar()->setPageStep(visible);
+    verticalScrollBar()->setSingleStep(1);
+
+    // The longest entry gives the width; wider lines widen it when they are painted.
+    const int longest = m_list->longestRow();
+    if (longest != m_measuredRow && longest >= 0) {
+        m_measuredRow = longest;
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        widenTo(fontMetrics().horizontalAdvance(m_list->shown(longest)) + 2 * margin);
+    }
+    horizontalScrollBar()->setRange(0, std::max(0, m_contentWidth - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 2));
+    QAbstractItemView::updateGeometries();
+}
+
+void FileListView::contentsChanged()
+{
+    m_contentWidth = 0;
+    m_measuredRow = -1;
+    updateGeometries();
+    viewport()->update();
+}
+
+void FileListView::reset()
+{
+    QAbstractItemView::reset();
+    contentsChanged();
+}
+
+void FileListView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void FileListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QAbstractItemView::rowsInserted(parent, start, end);
+    updateGeometries();
+    if (start <= topRow() + visibleRows())
+        viewport()->update();
+}
+
+void FileListView::paintEvent(QPaintEvent *event)
+{
+    const int count = rows();
+    if (count == 0)
+        return;
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const int first = int(std::max<qint64>(rowAt(area.top()), 0));
+    const int last = int(std::min<qint64>(rowAt(area.bottom()), count - 1));
+
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    const QModelIndex current = currentIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = m_list->index(row);
+        option.rect = rowRect(row);
+        option.state = state;
+        if (selectionModel()->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (state & QStyle::State_Enabled)
+            option.palette.setCurrentColorGroup(QPalette::Normal);
+        if (focus && index == current)
+            option.state |= QStyle::State_HasFocus;
+        option.state.setFlag(QStyle::State_MouseOver, index == m_hover);
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+        widest = std::max(widest, metrics.horizontalAdvance(m_list->shown(row)) + 2 * margin);
+    }
+    widenTo(widest);
+}
+
+bool FileListView::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove: {
+        const QModelIndex hovered = indexAt(static_cast<QHoverEvent *>(event)->position().toPoint());
+        if (hovered != m_hover) {
+            viewport()->update(visualRect(m_hover));
+            viewport()->update(visualRect(hovered));
+            m_hover = hovered;
+        }
+        break;
+    }
+    case QEvent::HoverLeave:
+        viewport()->update(visualRect(m_hover));
+        m_hover = QModelIndex();
+        break;
+    default:
+        break;
+    }
+    return QAbstractItemView::viewportEvent(event);
+}
+
+void FileListView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        measureRowHeight();
+        contentsChanged();
+    }
+    QAbstractItemView::changeEvent(event);
+}
+
+}  // namespace gal

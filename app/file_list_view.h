@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAbstractItemView>
+#include <QPersistentModelIndex>
+
+namespace gal {
+
+class FileListModel;
+
+// The file list as a list box shows it: one line per entry, every line as high as the
+// others and as wide as the list. Where a line lies is worked out from its row alone, so
+// that adding rows, scrolling and painting cost the same in a list of ten entries or of
+// millions; the view keeps nothing per row.
+class FileListView : public QAbstractItemView {
+    Q_OBJECT
+public:
+    explicit FileListView(FileListModel *model, QWidget *parent = nullptr);
+
+    QRect visualRect(const QModelIndex &index) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void reset() override;
+
+    int rowHeight() const { return m_rowHeight; }
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex &index) const override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    int rows() const;
+    int topRow() const;
+    int visibleRows() const;  // rows that fit whole
+    // The row at a height of the viewport, counted from the first row; may lie outside.
+    qint64 rowAt(int y) const;
+    QRect rowRect(int row) const;
+    void measureRowHeight();
+    void widenTo(int width);
+    void contentsChanged();
+
+    FileListModel *m_list;
+    int m_rowHeight = 1;
+    int m_contentWidth = 0;  // the widest text measured so far, with its margins
+    int m_measuredRow = -1;  // the longest entry whose width is in m_contentWidth
+    QPersistentModelIndex m_hover;
+};
+
+}  // namespace gal
