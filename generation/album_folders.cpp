@@ -31,6 +31,7 @@ void PageRun::Aggiungi_File_Cartella()
         writeCell(m_placing.copyInFolder);
 
     writePicturePage(position);
+    giveToImages();
 
     Pos_Cartella = position;
     if (fillsFolder(Pos_Cartella)) {

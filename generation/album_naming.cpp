@@ -31,6 +31,18 @@ QString picturePage(int position, bool upper)
 
 QString menuPage(bool upper) { return inCase(QStringLiteral("menu.htm"), upper); }
 
+QString previewImage(int position, bool upper)
+{
+    return inCase(QStringLiteral("img_") + threeDigits(position) + QStringLiteral("_anteprima.jpg"), upper);
+}
+
+QString screenImage(int position, bool upper)
+{
+    return inCase(QStringLiteral("img_") + threeDigits(position) + QStringLiteral("_schermo.jpg"), upper);
+}
+
+QString imagesData(bool upper) { return inCase(QStringLiteral("immagini.js"), upper); }
+
 QString copyExtension(const QString &entry, bool upper)
 {
     const QString name = trimBlanks(entry);

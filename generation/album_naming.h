@@ -20,6 +20,14 @@ QString copyName(int position, const QString &extension, bool upper);
 QString picturePage(int position, bool upper);
 // MENU.HTM / menu.htm
 QString menuPage(bool upper);
+// Beside the copy of a picture: its preview for the menu tile and its image for the
+// screen, both JPEG: IMG_001_ANTEPRIMA.JPG / img_001_anteprima.jpg and
+// IMG_001_SCHERMO.JPG / img_001_schermo.jpg.
+QString previewImage(int position, bool upper);
+QString screenImage(int position, bool upper);
+// The folder's list of those images with their sizes, read by the menu and the picture
+// pages (IMMAGINI.JS / immagini.js); the templates name it too.
+QString imagesData(bool upper);
 
 // The extension of a file's copy: the last three characters (code points, so an emoji is
 // one) of its list entry, without surrounding blanks, in the chosen case. A character that cannot stand in a file name

@@ -1,5 +1,6 @@
 #include "build_command.h"
 
+#include "image_maker.h"
 #include "listed_files.h"
 #include "page_run.h"
 #include "resources.h"
@@ -53,8 +54,11 @@ void BuildCommand::Command1_Click()
                               "cartella !!!"));
         return;
     }
-    const OutputName out = outputName(m_form.text(TextBox::txtNOME_FILE_HTM), m_form.upperCase());
+    OutputName out = outputName(m_form.text(TextBox::txtNOME_FILE_HTM), m_form.upperCase());
     if (!out.Path_Output.isEmpty()) {
+        // A relative folder means what it meant when the box was read: below the folder
+        // current now, before the build makes the output folder current.
+        out.Path_Output = m_platform.fs.absolute(out.Path_Output);
         if (FsError e = m_platform.fs.setCurrent(out.Path_Output)) {
             refuse(QStringLiteral("La cartella di output ") + out.Path_Output
                    + QStringLiteral(" non esiste o non e' accessibile !!!\r\r ERR=") + errText(e));
@@ -74,7 +78,9 @@ void BuildCommand::Command1_Click()
     {
         ListedFiles listed(m_platform.fs, m_form.listEntries());
         ResourceSet resources(m_form, m_platform.fs);
+        ImageMaker images(listed, m_form.upperCase(), ImageCache::folderFor(m_platform.fs.homeFolder()));
         PageRun run(m_form, m_state, m_platform, resources, listed);
+        run.makeImagesWith(&images);
         run.Crea_Pagina();
         const bool ending = m_platform.events.quitting();
         // A program that ends during the build still leaves a site that works, resources

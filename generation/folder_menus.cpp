@@ -1,4 +1,5 @@
 #include "album_naming.h"
+#include "image_maker.h"
 #include "line_markers.h"
 #include "page_run.h"
 #include "text_rules.h"
@@ -11,6 +12,8 @@ void PageRun::Chiudi_Cartella()
 {
     Copia_Pulsanti();
     Scrive_Menu();
+    if (m_images)
+        m_images->folderClosed(N_Cartella, Cartella_Album);
 }
 
 void PageRun::Copia_Pulsanti()

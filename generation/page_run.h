@@ -20,6 +20,8 @@ namespace gal {
 // One run of the page writer: the page with its table of cells, and beside it the album
 // folders with the copies, the picture pages and the menus. The routines of the run work
 // on its own state below, which starts afresh with every run.
+class ImageMaker;
+
 class PageRun {
 public:
     PageRun(FormControls &form, SharedState &state, Platform &platform, ResourceSet &resources,
@@ -33,6 +35,9 @@ public:
     bool stopped() const { return m_stopped; }
     // The run wrote its page whole: created, every line written and the file closed.
     bool pageWritten() const { return m_pageWritten; }
+    // The web images of the copies, made while the run goes on; the run ends when they are
+    // done.
+    void makeImagesWith(ImageMaker *images) { m_images = images; }
 
 private:
     // Checks before anything is written.
@@ -87,6 +92,9 @@ private:
     std::optional<FileId> folderId(const QString &folder);
     ListedFile findListed(const QString &listed, const QString &wanted);
     QString renameListed(const ListedFile &file, const QString &wanted);
+    void giveToImages();
+    void waitForImages();
+    void reportImages();
     void Separa_Percorso();
     void writeCell(const QString &copyInFolder);
     void Apri_Cella();
@@ -181,6 +189,8 @@ private:
     int m_startedCount = 0;    // entries that are not blank, taken so far
 
     PendingCopy m_copy;
+    ImageMaker *m_images = nullptr;
+    std::pair<int, int> m_imagesReported{0, 0};
     Started m_started;  // the file whose copy runs
     Started m_placing;  // the file being placed, once its copy is done
     // What the copies, the pages and the closings write to and read from, for mayTakeAhead.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -536,6 +537,18 @@ FsError RealFileSystem::setCurrent(const QString &path)
     if (errno == ENOENT || errno == ENOTDIR)
         return {err::PathNotFound, errorDescription(err::PathNotFound)};
     return errorFromErrno(errno);
+}
+
+QString RealFileSystem::absolute(const QString &path) const
+{
+    if (path.startsWith(u'/'))
+        return path;
+    QStringView rest(path);
+    while (rest.startsWith(u"./"))
+        rest = rest.sliced(2);
+    char buf[PATH_MAX];
+    const QString current = ::getcwd(buf, sizeof buf) ? pathFromNative(buf, qsizetype(std::strlen(buf))) : homeFolder();
+    return current + (current.endsWith(u'/') ? QString() : QStringLiteral("/")) + rest.toString();
 }
 
 PathKind RealFileSystem::kind(const QString &path, FileId *id)

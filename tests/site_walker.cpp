@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -130,7 +133,7 @@ private:
                 }
             }
             if (hasValue)
-                attribute(name, decodeEntities(value));
+                attribute(tag, name, decodeEntities(value));
         }
         i = i < n ? i + 1 : n;
         if (tag == u"script" || tag == u"style") {
@@ -143,9 +146,13 @@ private:
         return i;
     }
 
-    void attribute(const QString &name, const QString &value)
+    void attribute(const QString &tag, const QString &name, const QString &value)
     {
-        if (name == u"href" || name == u"src" || name == u"background") {
+        if (tag == u"script" && name == u"src") {
+            const QString script = check(value);
+            if (!script.isEmpty())
+                readScript(script);
+        } else if (name == u"href" || name == u"src" || name == u"background") {
             check(value);
         } else if (name == u"style") {
             styleUrls(value);
@@ -178,6 +185,49 @@ private:
         check(value.left(7) + (upperStem ? ".HTM" : ".htm"));
     }
 
+    // A list of web images, read once for all the pages that load it.
+    void readScript(const QString &script)
+    {
+        if (m_scriptsRead.contains(script))
+            return;
+        m_scriptsRead.insert(script);
+        QFile file(m_root + u'/' + script);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray text = file.readAll();
+        if (!text.startsWith("var IMMAGINI = {"))
+            return;
+        const QString page = std::exchange(m_page, script);
+        const qsizetype open = text.indexOf('{'), close = text.lastIndexOf('}');
+        QJsonParseError error;
+        const QJsonDocument list = QJsonDocument::fromJson(text.mid(open, close - open + 1), &error);
+        if (list.isNull() || !list.isObject())
+            broken(QString(), "not a list of images: " + error.errorString());
+        const QJsonObject positions = list.object();
+        for (auto it = positions.begin(); it != positions.end(); ++it) {
+            const QJsonObject images = it.value().toObject();
+            if (!images.contains(u"anteprima") || !sizeGiven(images.value(u"originale").toArray(), 0))
+                broken(it.key(), "a position without its preview or its original size");
+            for (const char *kind : {"anteprima", "schermo"}) {
+                if (!images.contains(QLatin1String(kind)))
+                    continue;
+                const QJsonArray image = images.value(QLatin1String(kind)).toArray();
+                if (!image.at(0).isString() || !sizeGiven(image, 1)) {
+                    broken(it.key(), QString("%1 without its name and size").arg(kind));
+                    continue;
+                }
+                ++m_walk.webImages;
+                check(image.at(0).toString());
+            }
+        }
+        m_page = page;
+    }
+
+    static bool sizeGiven(const QJsonArray &a, qsizetype at)
+    {
+        return a.size() == at + 2 && a.at(at).toInt() > 0 && a.at(at + 1).toInt() > 0;
+    }
+
     void styleUrls(const QString &css)
     {
         static const QRegularExpression url(QStringLiteral("url\\(\\s*(['\"]?)([^'\")]*)\\1\\s*\\)"),
@@ -186,23 +236,24 @@ private:
             check(it.next().captured(2));
     }
 
-    void check(const QString &reference)
+    // The file a reference leads to, relative to the root; empty when it leads to none.
+    QString check(const QString &reference)
     {
         static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
         const QString ref = reference.trimmed();
         if (ref.startsWith(u'#'))
-            return;
+            return QString();
         if (const auto m = scheme.match(ref); m.hasMatch()) {
             const QString s = m.captured(1).toLower();
             if (s == u"http" || s == u"https" || s == u"mailto" || s == u"javascript" || s == u"data")
-                return;
+                return QString();
             broken(reference, "not a relative link");
-            return;
+            return QString();
         }
         ++m_walk.references;
         if (ref.isEmpty()) {
             broken(reference, "empty reference");
-            return;
+            return QString();
         }
         QString path = ref;
         const qsizetype cut = path.indexOf(QRegularExpression(QStringLiteral("[#?]")));
@@ -210,7 +261,7 @@ private:
             path.truncate(cut);
         if (path.startsWith(u'/')) {
             broken(reference, "absolute path");
-            return;
+            return QString();
         }
         path = QString::fromUtf8(QByteArray::fromPercentEncoding(path.toUtf8()));
 
@@ -225,7 +276,7 @@ private:
             if (part == u"..") {
                 if (here.isEmpty()) {
                     broken(reference, "leads out of the site");
-                    return;
+                    return QString();
                 }
                 here.removeLast();
                 continue;
@@ -233,20 +284,21 @@ private:
             const QString folder = here.isEmpty() ? m_root : m_root + u'/' + here.join(u'/');
             if (part.isEmpty() || !names(folder).contains(part)) {
                 broken(reference, QString("no \"%1\" in %2").arg(part, here.isEmpty() ? "the site root" : here.join(u'/')));
-                return;
+                return QString();
             }
             here.append(part);
             const bool isFolder = QFileInfo(m_root + u'/' + here.join(u'/')).isDir();
             if (last && isFolder) {
                 broken(reference, "is a folder");
-                return;
+                return QString();
             }
             if (!last && !isFolder) {
                 broken(reference, QString("\"%1\" is not a folder").arg(part));
-                return;
+                return QString();
             }
         }
         m_targets.insert(here.join(u'/'));
+        return here.join(u'/');
     }
 
     // The names in a folder as they are on disk, to compare letter for letter.
@@ -267,6 +319,7 @@ private:
     QString m_page;
     SiteWalk m_walk;
     QSet<QString> m_targets;
+    QSet<QString> m_scriptsRead;
     QHash<QString, QSet<QString>> m_names;
 };
 

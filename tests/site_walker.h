@@ -18,6 +18,7 @@ struct SiteWalk {
     QStringList targets;     // every file a reference led to, relative to the root, sorted, once each
     int references = 0;      // references checked
     int leftAlone = 0;       // template references the program did not fill in (skipped by design)
+    int webImages = 0;       // previews and screen images named by the folders' lists of them
     QList<BrokenReference> broken;
 
     // The broken references one to a line, for a failure message.
@@ -38,6 +39,9 @@ struct SiteWalk {
 //   data-cart  the next folder's menu, used when filled in; while it still holds the
 //              marker (_000s/) it is never used
 //   data-*     any other data attribute is a file the script uses as it is
+// A script file that a page loads and that holds a list of web images (var IMMAGINI =
+// {...}) is read too: each preview ("anteprima") and screen image ("schermo") it names, by
+// position, must be a file of its folder, and its sizes must be given.
 // Percent escapes and HTML entities are decoded first; "#anchor" and "?query" parts are
 // cut; http:, https:, mailto:, javascript: and data: references are not files.
 // A reference that leaves the site root, or an absolute path, counts as broken.

@@ -110,7 +110,8 @@ TEST(AlbumFolders, TwentyFilesInFoldersOfNine)
                      << QStringLiteral("img_%1.htm").arg(p, 3, 10, QChar(u'0'));
             EXPECT_EQ(readFile(dir + expected[expected.size() - 2]), readFile(sources[entry - 1]));
         }
-        expected << "menu.htm";
+        // The list of the folder's web images: none here, as these files are no pictures.
+        expected << "menu.htm" << "immagini.js";
         expected.sort();
         EXPECT_EQ(filesIn(dir), expected) << folder;
     }
@@ -188,7 +189,7 @@ TEST(AlbumFolders, NamesAndReferencesInTheChosenCase)
         auto c = [&](const QString &lower) { return upper ? lower.toUpper() : lower; };
         const QString dir = out + c("dir_0001/");
         QStringList expected = {c("img_001.peg"), c("img_002.wav"), c("img_003.bmp"), c("img_001.htm"),
-                                c("img_002.htm"), c("img_003.htm"), c("menu.htm")};
+                                c("img_002.htm"), c("img_003.htm"), c("menu.htm"), c("immagini.js")};
         for (const QString &image : folderImages)
             expected.append(c(image));
         expected.sort();
@@ -549,7 +550,7 @@ TEST(AlbumFolders, OddExtensionsStayInsideTheFolder)
     QStringList expected = copies;
     for (int p = 1; p <= copies.size(); ++p)
         expected.append(QStringLiteral("img_00%1.htm").arg(p));
-    expected << folderImages << "menu.htm";
+    expected << folderImages << "menu.htm" << "immagini.js";
     expected.sort();
     EXPECT_EQ(filesIn(out + "dir_0001"), expected);
     EXPECT_EQ(foldersIn(out), QStringList{"dir_0001"});

@@ -151,13 +151,18 @@ TEST(ResourceSet, HeaderAndFooterTemplates)
             background += upper.contains("BACKGROUND");
             marquee += upper.contains("MARQUEE");
             EXPECT_FALSE(upper.contains("BACKGROUND") && upper.contains("MARQUEE"));
+            // What "Elimino sfondo" drops: the page's background image and the colour that
+            // the cells show where their button image is missing.
             if (upper.contains("BACKGROUND"))
-                EXPECT_TRUE(upper.contains("SFONDO_1.GIF")) << line.toStdString();
+                EXPECT_TRUE(upper.contains("SFONDO_1.GIF") || upper.startsWith("CENTER TD[BACKGROUND]"))
+                    << line.toStdString();
         }
         const bool plain = QByteArray(name) == "INTEST_2.HTM";
-        EXPECT_EQ(background, plain ? 0 : 1);
+        EXPECT_EQ(background, plain ? 1 : 2);
         EXPECT_EQ(marquee, plain ? 0 : 1);
-        EXPECT_TRUE(lines.first().toUpper().startsWith("<HEAD>")) << lines.first().toStdString();
+        // The page's own first line opens the document; the header gives it its language.
+        EXPECT_EQ(lines.first().toStdString(), "<HTML LANG=\"it\">\r");
+        EXPECT_TRUE(lines.at(1).toUpper().startsWith("<HEAD>")) << lines.at(1).toStdString();
         EXPECT_EQ(lines.last().toUpper().toStdString(), "<DIV ALIGN=\"CENTER\"><CENTER>\r");
         const QByteArray all = lines.join('\n').toUpper();
         EXPECT_TRUE(all.contains("<BODY"));

@@ -60,6 +60,38 @@ TEST(SiteWalker, FindsEveryReferenceThatMissesItsFile)
         EXPECT_EQ(walk.broken.isEmpty(), !row.broken) << row.reference << "\n" << walk.report().toStdString();
         EXPECT_EQ(walk.pages, (QStringList{"dir_0001/img_001.htm", "dir_0001/menu.htm", "dir_0001/page.htm", "index.htm"}));
     }
+
+    // The list of web images that a page loads: every image it names must be there.
+    writeFile(r + "/dir_0001/img_001_anteprima.jpg");
+    writeFile(r + "/dir_0001/page.htm", "<html><body><script src=\"immagini.js\"></script></body></html>\r\n");
+    const struct {
+        const char *list;
+        bool broken;
+        int images;
+    } lists[] = {
+        {"var IMMAGINI = {\r\n\"1\": {\"anteprima\": [\"img_001_anteprima.jpg\", 360, 270], \"originale\": [4000, 3000]}\r\n};",
+         false, 1},
+        {"var IMMAGINI = {\r\n\"1\": {\"anteprima\": [\"img_001.jpg\", 240, 160], \"schermo\": [\"img_001_anteprima.jpg\", "
+         "240, 160], \"originale\": [240, 160]}\r\n};",
+         false, 2},
+        {"var IMMAGINI = {\r\n};", false, 0},
+        {"var IMMAGINI = {\"1\": {\"anteprima\": [\"IMG_001_ANTEPRIMA.JPG\", 360, 270], \"originale\": [1, 1]}};", true, 1},
+        {"var IMMAGINI = {\"1\": {\"anteprima\": [\"img_001_anteprima.jpg\", 360, 270], \"schermo\": "
+         "[\"img_001_schermo.jpg\", 2048, 1536], \"originale\": [1, 1]}};",
+         true, 2},
+        {"var IMMAGINI = {\"1\": {\"anteprima\": [\"img_001_anteprima.jpg\"], \"originale\": [1, 1]}};", true, 0},
+        {"var IMMAGINI = {\"1\": {\"anteprima\": [\"img_001_anteprima.jpg\", 360, 270]}};", true, 1},
+        {"var IMMAGINI = {\"1\": ", true, 0},
+    };
+    for (const auto &row : lists) {
+        writeFile(r + "/dir_0001/immagini.js", row.list);
+        const SiteWalk walk = walkSite(r);
+        EXPECT_EQ(walk.broken.isEmpty(), !row.broken) << row.list << "\n" << walk.report().toStdString();
+        EXPECT_EQ(walk.webImages, row.images) << row.list;
+        EXPECT_TRUE(walk.targets.contains("dir_0001/immagini.js"));
+    }
+    QFile::remove(r + "/dir_0001/immagini.js");
+    EXPECT_FALSE(walkSite(r).broken.isEmpty()) << "a list of images that is not there";
 }
 
 struct Site {
@@ -138,7 +170,9 @@ TEST_P(SiteLinks, EveryReferenceFindsItsFileAndEveryAlbumFileIsReached)
         ++albumFiles;
         EXPECT_TRUE(walk.targets.contains(file)) << file.toStdString() << " is reached by no reference";
     }
-    EXPECT_EQ(albumFiles, 2 * site.files.size() + 6 * folders);
+    // These files are no pictures: besides its copies and pages, each folder has its five
+    // images, its menu and the list of its web images, which is empty.
+    EXPECT_EQ(albumFiles, 2 * site.files.size() + 7 * folders);
     for (const char *name : {"pulsante.jpg", "sfondo_1.gif", "foto-1a.jpg", "music-1a.jpg"}) {
         if (QByteArray(name) == "sfondo_1.gif" && site.check1)
             continue;

@@ -116,8 +116,11 @@ TEST(WriteFailures, ResourceCopiesAreToldOnceAndOnlyForTheirWriting)
         s.addFile("foto/a.jpg");
         const QString out = s.root() + "/out/";
         QDir().mkpath(out);
-        // Missing from the program folder: passed over as ever.
+        // Missing from the program folder, or a file of the list: passed over as ever.
         QFile::remove(s.program() + "/diaposit.jpg");
+        const QString listed = out + cased("intestaz.htm");  // the first resource copied
+        writeFile(listed, "una pagina elencata");
+        s.addEntry(listed);
         for (const char *name : {"intest_2.htm", "pulsante.jpg", "sfondo_2.gif"})
             s.f.fakes.fs.fail(FaultyFileSystem::Copy, ' ' + out + cased(name), err::DiskFull);
         s.build(out + "index.htm");
@@ -126,6 +129,7 @@ TEST(WriteFailures, ResourceCopiesAreToldOnceAndOnlyForTheirWriting)
                                            out + cased("intest_2.htm")),
                                "Visualizzo la pagina creata " + out + cased("index.htm") + " (S/N) "}));
         EXPECT_TRUE(QFileInfo::exists(out + cased("piede.htm")));
+        EXPECT_EQ(readFile(listed), "una pagina elencata");
     }
 }
 
@@ -224,6 +228,9 @@ TEST(WriteFailures, AFullDiskIsToldAndNothingSaysOtherwise)
             } else if (name == "menu.htm") {
                 if (!wholePage(file))
                     EXPECT_EQ(told("Errore nella copia del menu HTML ERR= 61"), 1) << inFolder.toStdString();
+            } else if (name == "immagini.js") {
+                // The list of web images (none here) is written whole under its name, or not at all.
+                EXPECT_TRUE(readFile(file).endsWith("};\r\n")) << inFolder.toStdString();
             } else if (name.startsWith("img_")) {
                 if (!sources.contains(readFile(file)))
                     EXPECT_FALSE(texts.filter(' ' + file).filter("Errore nella copia delle immagini").isEmpty())

@@ -4,7 +4,10 @@
 // buttons from menu to menu round to the index. Fails on any image that does not load, any
 // navigation to a missing file, any failed request and any script error.
 //
-//   node site_test.mjs --builder <gal_build_site> --program <program folder> --work <folder>
+// Then phone_test.mjs looks at the pages on a phone and on a desktop.
+//
+//   node site_test.mjs --builder <gal_build_site> --pictures <gal_make_pictures>
+//                      --program <program folder> --work <folder>
 //
 // Exit code 77 (a skip for CTest) when Chromium or playwright-core is missing.
 
@@ -12,6 +15,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { phoneChecks } from './phone_test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SKIP = 77;
@@ -25,6 +29,7 @@ function option(name) {
   return path.resolve(process.argv[i + 1]);
 }
 const builder = option('--builder');
+const pictures = option('--pictures');
 const programDir = option('--program');
 const work = option('--work');
 const fixture = path.join(here, 'fixture');
@@ -114,7 +119,7 @@ function buildSite(site) {
   if (site.upper) args.push('--upper');
   args.push(...LIST.map((f) => path.join(src, f)));
   try {
-    execFileSync(builder, args, { stdio: ['ignore', 'inherit', 'inherit'], env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' } });
+    execFileSync(builder, args, { stdio: ['ignore', 'inherit', 'inherit'], env: { ...process.env, QT_QPA_PLATFORM: 'offscreen', XDG_CACHE_HOME: path.join(work, 'cache') } });
   } catch (e) {
     fail(`${site.name}: the build failed (exit code ${e.status})`);
     return false;
@@ -307,6 +312,7 @@ try {
     await context.close();
     console.log(`${site.name}: ${site.folders} folders walked`);
   }));
+  await phoneChecks({ browser, builder, pictures, programDir, work, fixture, fail, log: (text) => console.log(text) });
 } finally {
   await browser.close();
 }

@@ -1,0 +1,221 @@
+#include "image_cache.h"
+
+#include "native_path.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gal {
+
+namespace {
+
+// Changes whenever the images made would differ, so that an older entry is not taken.
+constexpr char cacheVersion[] = "web images 1";
+
+QByteArray native(const QString &path) { return nativePath(path); }
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool copyAll(int in, int out)
+{
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n == 0)
+            return true;
+        if (n > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return false;
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t r = ::read(in, buffer, sizeof buffer);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                return false;
+            if (r == 0)
+                return true;
+            if (!writeAll(out, buffer, r))
+                return false;
+        }
+    }
+}
+
+// Creates the temporary file beside `path`, lets `fill` write it and renames it into place.
+template <typename Fill>
+bool replaceWhole(const QString &path, Fill fill)
+{
+    const QByteArray final = native(path);
+    const qsizetype slash = final.lastIndexOf('/');
+    const QByteArray temporary = final.left(slash + 1) + '.' + final.mid(slash + 1) + ".part-"
+        + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = fill(fd);
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.constData(), final.constData()) == 0;
+    if (!ok)
+        ::unlink(temporary.constData());
+    return ok;
+}
+
+}  // namespace
+
+bool writeWhole(const QString &path, const QByteArray &data)
+{
+    return replaceWhole(path, [&](int fd) { return writeAll(fd, data.constData(), data.size()); });
+}
+
+bool copyWhole(const QString &source, const QString &path)
+{
+    const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const bool ok = replaceWhole(path, [&](int fd) { return copyAll(in, fd); });
+    ::close(in);
+    return ok;
+}
+
+QString ImageCache::folderFor(const QString &homeFolder)
+{
+    const QString xdg = pathFromNative(qgetenv("XDG_CACHE_HOME"));
+    // A relative $XDG_CACHE_HOME is to be ignored.
+    const QString base = xdg.startsWith(u'/') ? xdg : homeFolder + QStringLiteral("/.cache");
+    return base + QStringLiteral("/galventorium/immagini");
+}
+
+QString ImageCache::path(const QByteArray &key, const char *suffix) const
+{
+    return m_folder + u'/' + QString::fromLatin1(key) + QLatin1String(suffix);
+}
+
+QByteArray ImageCache::keyOf(const QString &path) const
+{
+    struct stat st;
+    if (m_folder.isEmpty() || ::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QByteArray();
+    const QByteArray identity = QByteArray(cacheVersion) + ' ' + QByteArray::number(quint64(st.st_dev)) + ' '
+        + QByteArray::number(quint64(st.st_ino)) + ' ' + QByteArray::number(qint64(st.st_size)) + ' '
+        + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec));
+    return QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex();
+}
+
+bool ImageCache::lookup(const QByteArray &key, Entry &entry) const
+{
+    if (key.isEmpty())
+        return false;
+    const QString meta = path(key, ".txt");
+    QFile file(meta);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> numbers = file.readLine(200).trimmed().split(' ');
+    if (numbers.size() != 6)
+        return false;
+    int v[6];
+    for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        v[i] = numbers[i].toInt(&ok);
+        if (!ok || v[i] < 0)
+            return false;
+    }
+    webimages::Sizes &sizes = entry.sizes;
+    sizes = {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}};
+    if (sizes.preview.isEmpty() || sizes.original.isEmpty())
+        return false;
+    entry.previewFile = sizes.previewIsCopy() ? QString() : path(key, "-a.jpg");
+    entry.screenFile = sizes.screen.isEmpty() || sizes.screenIsPreview() ? QString() : path(key, "-s.jpg");
+    for (const QString &file : {entry.previewFile, entry.screenFile})
+        if (!file.isEmpty() && !QFile::exists(file))
+            return false;
+    ::utimensat(AT_FDCWD, native(meta).constData(), nullptr, 0);
+    return true;
+}
+
+void ImageCache::store(const QByteArray &key, const webimages::Made &made) const
+{
+    if (key.isEmpty() || made.outcome != webimages::Made::Done || !QDir().mkpath(m_folder))
+        return;
+    if (!made.preview.isEmpty() && !writeWhole(path(key, "-a.jpg"), made.preview))
+        return;
+    if (!made.screen.isEmpty() && !writeWhole(path(key, "-s.jpg"), made.screen))
+        return;
+    const webimages::Sizes &s = made.sizes;
+    QByteArray meta;
+    for (const webimages::Size &size : {s.preview, s.screen, s.original})
+        meta += QByteArray::number(size.width) + ' ' + QByteArray::number(size.height) + ' ';
+    meta.chop(1);
+    meta += '\n';
+    writeWhole(path(key, ".txt"), meta);
+}
+
+void ImageCache::prune(qint64 maxBytes) const
+{
+    if (m_folder.isEmpty())
+        return;
+    DIR *dir = ::opendir(native(m_folder).constData());
+    if (!dir)
+        return;
+    struct Kept {
+        qint64 bytes = 0;
+        qint64 used = 0;  // the entry's time of last use, in nanoseconds
+    };
+    QHash<QByteArray, Kept> entries;
+    qint64 total = 0;
+    while (struct dirent *d = ::readdir(dir)) {
+        const QByteArray name(d->d_name);
+        if (name.size() < 40 || name.startsWith('.'))
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        Kept &k = entries[name.left(40)];
+        k.bytes += st.st_size;
+        total += st.st_size;
+        if (name.endsWith(".txt"))
+            k.used = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+    ::closedir(dir);
+    if (total <= maxBytes)
+        return;
+    QList<std::pair<qint64, QByteArray>> byUse;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        byUse.append({it->used, it.key()});
+    std::sort(byUse.begin(), byUse.end());
+    // Down to nine tenths, so that the next builds do not prune again at once.
+    for (const auto &[used, key] : std::as_const(byUse)) {
+        if (total <= maxBytes / 10 * 9)
+            break;
+        // The entry first, then its images: a lookup meanwhile finds no entry or all of it.
+        for (const char *suffix : {".txt", "-a.jpg", "-s.jpg"})
+            ::unlink(native(path(key, suffix)).constData());
+        total -= entries.value(key).bytes;
+    }
+}
+
+}  // namespace gal

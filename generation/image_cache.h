@@ -1,0 +1,52 @@
+#pragma once
+
+#include "web_images.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace gal {
+
+// The web images of earlier builds, so that a rebuild of an unchanged picture decodes
+// nothing: kept in the user's cache folder under a key made of the file's identity
+// (device and inode, which a rename keeps), its size and its time of change. The site's
+// own images are still written afresh from here.
+class ImageCache {
+public:
+    // The cache of a user: $XDG_CACHE_HOME, else the home folder's .cache, + galventorium.
+    static QString folderFor(const QString &homeFolder);
+
+    // An empty folder keeps nothing.
+    explicit ImageCache(QString folder) : m_folder(std::move(folder)) {}
+
+    struct Entry {
+        webimages::Sizes sizes;
+        QString previewFile;  // empty where the copy is the preview
+        QString screenFile;   // empty where there is no screen image, or the preview serves
+    };
+
+    // The key of a file as it is now; empty when it cannot be read.
+    QByteArray keyOf(const QString &path) const;
+    // Marks the entry as used, for the pruning.
+    bool lookup(const QByteArray &key, Entry &entry) const;
+    // The images are written before the entry that names them, so that a build ended in
+    // between leaves no entry without its images.
+    void store(const QByteArray &key, const webimages::Made &made) const;
+    // Removes the entries used longest ago until the cache holds at most maxBytes.
+    void prune(qint64 maxBytes) const;
+
+    static constexpr qint64 defaultLimit = qint64(2) << 30;
+
+private:
+    QString path(const QByteArray &key, const char *suffix) const;
+    QString m_folder;
+};
+
+// Writes a file under a temporary name beside it and renames it into place, so that no
+// half-written file ever stands under the final name. False on any failure (the
+// temporary file is then gone).
+bool writeWhole(const QString &path, const QByteArray &data);
+// The same with the bytes of another file.
+bool copyWhole(const QString &source, const QString &path);
+
+}  // namespace gal

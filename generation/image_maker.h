@@ -1,0 +1,122 @@
+#pragma once
+
+#include "image_cache.h"
+#include "web_images.h"
+
+#include <QMap>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace gal {
+
+class ListedFiles;
+
+// Makes the preview and the screen image of every copy a build hands it, on worker
+// threads, one image per core, while the build goes on with its copies and pages. When
+// all files of a closed album folder are done, the folder gets its list of images
+// (naming::imagesData) from which its menu and picture pages take them. A file that no
+// trusted loader reads, or that fails to decode, gets no images and no entry in the list:
+// the pages then show the copy or the file's icon.
+//
+// Bounded: the queue holds a few jobs per worker, and the pixels that the workers decode
+// at the same time stay within a share of the memory. No image is ever written onto a
+// listed file, nor left half-written under its name.
+class ImageMaker {
+public:
+    struct Job {
+        int folder = 0;
+        int position = 0;
+        QString copy;       // the file decoded
+        QString source;     // the listed file it was copied from, for the cache
+        QString albumPath;  // the album folder, without a closing "/"
+    };
+
+    // threads 0: one per core.
+    ImageMaker(const ListedFiles &listed, bool upper, const QString &cacheFolder, int threads = 0);
+    // Cancels what is left and waits for the workers.
+    ~ImageMaker();
+
+    // False while the queue is full.
+    bool tryAdd(Job job);
+    // Returns once the queue has room, or after `ms` milliseconds.
+    void waitForRoom(int ms);
+    // No more files come for this folder.
+    void folderClosed(int folder, const QString &albumPath);
+    // True once every job added is done and the lists of the closed folders are written.
+    bool waitUntilDone(int ms);
+    // Stops soon: no further job is started, the images being decoded are given up; the
+    // folders closed get the list of what was done.
+    void cancel();
+
+    // For progress displays, from any thread: the jobs added and finished, and of these
+    // the pictures found (the files a loader reads, known once a worker looked at them)
+    // and those whose images are made.
+    int added() const { return m_added.load(std::memory_order_relaxed); }
+    int finished() const { return m_finished.load(std::memory_order_relaxed); }
+    int picturesFound() const { return m_picturesFound.load(std::memory_order_relaxed); }
+    int picturesMade() const { return m_picturesMade.load(std::memory_order_relaxed); }
+
+    // A file's web images, by their names in the album folder (the copy's own name where
+    // the copy serves as the preview), with their sizes.
+    struct Result {
+        webimages::Sizes sizes;
+        QString preview;
+        QString screen;  // empty: the copy serves
+    };
+    // The list of one folder, by position, as the menu and the picture pages read it.
+    static QByteArray imagesData(const QMap<int, Result> &results);
+
+private:
+    struct Folder {
+        QString albumPath;
+        int pending = 0;
+        bool closed = false;
+        QMap<int, Result> results;
+    };
+    void work();
+    bool make(const Job &job, Result &result);
+    bool fromCache(const Job &job, const QByteArray &key, Result &result);
+    Result named(const Job &job, const webimages::Sizes &sizes) const;
+    bool place(const QString &path, const QByteArray &data);
+    void finishJob(const Job &job, const Result *result);
+    void writeList(std::unique_lock<std::mutex> &lock, int folder);
+    void reserve(qint64 bytes);
+    void release(qint64 bytes);
+
+    const ListedFiles &m_listed;
+    const bool m_upper;
+    ImageCache m_cache;
+    std::atomic<bool> m_cancel = false;
+    std::atomic<bool> m_stored = false;
+    std::atomic<int> m_added = 0;
+    std::atomic<int> m_finished = 0;
+    std::atomic<int> m_picturesFound = 0;
+    std::atomic<int> m_picturesMade = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_jobReady;  // workers wait for jobs
+    std::condition_variable m_changed;   // the build waits for room and for the end
+    std::deque<Job> m_queue;
+    size_t m_maxQueued = 0;
+    int m_running = 0;  // jobs taken by workers, not yet finished
+    std::map<int, Folder> m_folders;
+    int m_writingLists = 0;
+    bool m_ending = false;
+
+    std::mutex m_memoryMutex;
+    std::condition_variable m_memoryFreed;
+    qint64 m_memoryBudget = 0;
+    qint64 m_memoryInUse = 0;
+
+    std::vector<std::thread> m_workers;
+    int m_threads = 0;
+};
+
+}  // namespace gal

@@ -1,0 +1,24 @@
+// Writes the pictures that the browser test needs beyond its committed fixture:
+//   gal_make_pictures photo WIDTH HEIGHT SEED FILE   a photograph's detail (JPEG, TIF, ...)
+//   gal_make_pictures plain WIDTH HEIGHT FILE        a gradient, small and quick
+// The format follows the file's extension.
+
+#include "pictures.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments().mid(1);
+    bool ok = false;
+    if (a.size() == 5 && a[0] == u"photo")
+        ok = gal::test::writePhoto(a[4], a[1].toInt(), a[2].toInt(), a[3].toInt());
+    else if (a.size() == 4 && a[0] == u"plain")
+        ok = gal::test::writePicture(a[3], {a[1].toInt(), a[2].toInt()});
+    else
+        std::fputs("usage: gal_make_pictures photo WIDTH HEIGHT SEED FILE | plain WIDTH HEIGHT FILE\n", stderr);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,332 @@
+// The previews and screen images of single files, the cache of earlier builds' images and
+// the maker that makes them on its workers.
+
+#include "image_cache.h"
+#include "image_maker.h"
+#include "listed_files.h"
+#include "pictures.h"
+#include "web_images.h"
+#include "window_fixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace gal::webimages {
+void PrintTo(const Size &s, std::ostream *os) { *os << s.width << "x" << s.height; }
+}  // namespace gal::webimages
+
+namespace gal::test {
+namespace {
+
+using webimages::Made;
+using webimages::Size;
+
+// Every JPEG the program makes: of the size it says, 8-bit sRGB or grey, upright, bare.
+void expectWebJpeg(const QByteArray &jpeg, const Size &size, const char *what)
+{
+    const Decoded d = decodeJpeg(jpeg);
+    ASSERT_TRUE(d.ok) << what;
+    EXPECT_EQ((Size{d.width, d.height}), size) << what;
+    EXPECT_TRUE(d.srgbOrGrey) << what;
+    EXPECT_FALSE(d.hasMetadata) << what;
+    EXPECT_EQ(d.orientation, 1) << what;
+}
+
+TEST(WebImages, EachKindOfPictureGetsTheImagesItNeeds)
+{
+    QTemporaryDir dir;
+    const struct Row {
+        const char *file;
+        Picture picture;
+        Size preview;
+        Size screen;  // empty: the copy serves
+        Size original;
+    } rows[] = {
+        // Shrunk by 2 while decoded, which keeps 2000 pixels: no resize needed.
+        {"camera.jpg", {4000, 3000}, {360, 270}, {2000, 1500}, {4000, 3000}},
+        {"large.jpg", {3000, 2000}, {360, 240}, {2048, 1365}, {3000, 2000}},
+        // Small enough and upright: the browser shows the copy itself.
+        {"phone.jpg", {1000, 750}, {360, 270}, {}, {1000, 750}},
+        {"small.jpg", {300, 200}, {300, 200}, {}, {300, 200}},
+        // Turned by its orientation: upright images, the preview serving as screen image.
+        {"turned.jpg", {300, 200, 6}, {200, 300}, {200, 300}, {200, 300}},
+        {"turned_large.jpg", {2400, 1800, 8}, {270, 360}, {1536, 2048}, {1800, 2400}},
+        {"cmyk.jpg", {400, 300, 1, false, true}, {360, 270}, {400, 300}, {400, 300}},
+        {"alpha.png", {400, 300, 1, true}, {360, 270}, {400, 300}, {400, 300}},
+        {"deep.png", {500, 400, 1, false, false, true}, {360, 288}, {500, 400}, {500, 400}},
+        {"scan.tif", {800, 600}, {360, 270}, {800, 600}, {800, 600}},
+        {"web.webp", {800, 600}, {360, 270}, {800, 600}, {800, 600}},
+        {"phone.heic", {400, 300}, {360, 270}, {400, 300}, {400, 300}},
+        {"paint.bmp", {800, 600}, {360, 270}, {800, 600}, {800, 600}},
+        {"small.gif", {200, 150}, {200, 150}, {}, {200, 150}},
+        {"large.gif", {2500, 100}, {360, 14}, {2048, 82}, {2500, 100}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString path = dir.path() + u'/' + row.file;
+        ASSERT_TRUE(writePicture(path, row.picture));
+        const webimages::Header header = webimages::inspect(path);
+        ASSERT_TRUE(header.readable());
+        EXPECT_EQ(header.upright, row.original);
+        EXPECT_EQ(header.needsScreenImage, !row.screen.isEmpty());
+        const std::atomic<bool> cancel = false;
+        const Made made = webimages::make(path, header, cancel);
+        ASSERT_EQ(made.outcome, Made::Done);
+        EXPECT_EQ(made.sizes.preview, row.preview);
+        EXPECT_EQ(made.sizes.screen, row.screen);
+        EXPECT_EQ(made.sizes.original, row.original);
+        if (made.sizes.previewIsCopy())
+            EXPECT_TRUE(made.preview.isEmpty());
+        else
+            expectWebJpeg(made.preview, row.preview, "preview");
+        if (row.screen.isEmpty() || made.sizes.screenIsPreview())
+            EXPECT_TRUE(made.screen.isEmpty());
+        else
+            expectWebJpeg(made.screen, row.screen, "screen image");
+    }
+
+    // Transparent parts come out white, not black.
+    ASSERT_TRUE(writePicture(dir.path() + "/alpha.png", {400, 300, 1, true}));
+    const std::atomic<bool> cancel = false;
+    const Made alpha = webimages::make(dir.path() + "/alpha.png", webimages::inspect(dir.path() + "/alpha.png"), cancel);
+    const Decoded left = decodeJpeg(alpha.preview, 20, 135);
+    EXPECT_GT(left.pixel[0] + left.pixel[1] + left.pixel[2], 3 * 240.0);
+}
+
+TEST(WebImages, WhatIsNoReadablePictureGetsNone)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + u'/';
+    ASSERT_TRUE(writePicture(d + "good.jpg", {640, 480}));
+    const QByteArray good = readFile(d + "good.jpg");
+    writeFile(d + "truncated.jpg", good.left(good.size() / 3));
+    writeFile(d + "corrupt.jpg", good.left(20) + QByteArray(4000, '\x5A'));
+    writeFile(d + "canto.wav", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) + QByteArray(2000, '\x10'));
+    writeFile(d + "nota.txt", "una nota, nessuna immagine");
+    writeFile(d + "vuoto.jpg");
+    writeFile(d + "icona.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>");
+    writeFile(d + "bomb.png", pngBomb(60000, 60000));
+    EXPECT_LT(QFileInfo(d + "bomb.png").size(), 4096);
+
+    const std::atomic<bool> cancel = false;
+    // The truncated picture has its header whole and fails while it is decoded.
+    EXPECT_TRUE(webimages::inspect(d + "truncated.jpg").readable());
+    for (const char *name : {"truncated.jpg", "corrupt.jpg"})
+        EXPECT_EQ(webimages::make(d + name, webimages::inspect(d + name), cancel).outcome, Made::Unreadable) << name;
+    // Refused from the first bytes or by the loaders we trust, before any decoding.
+    for (const char *name : {"canto.wav", "nota.txt", "vuoto.jpg", "icona.svg", "missing.jpg"}) {
+        const webimages::Header header = webimages::inspect(d + name);
+        EXPECT_EQ(header.loader, webimages::Loader::None) << name;
+        EXPECT_EQ(webimages::make(d + name, header, cancel).outcome, Made::Unreadable) << name;
+    }
+    // The pixel limit refuses the bomb from its header.
+    const webimages::Header bomb = webimages::inspect(d + "bomb.png");
+    EXPECT_EQ(bomb.stored, (Size{60000, 60000}));
+    EXPECT_TRUE(bomb.tooLarge);
+    EXPECT_FALSE(bomb.readable());
+    EXPECT_EQ(webimages::make(d + "bomb.png", bomb, cancel).outcome, Made::TooLarge);
+}
+
+// A source file, as the cache keys it.
+void setTime(const QString &path, time_t seconds)
+{
+    const struct utimbuf times{seconds, seconds};
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+TEST(ImageCache, KeyedByIdentitySizeAndTime)
+{
+    QTemporaryDir dir;
+    const ImageCache cache(dir.path() + "/cache");
+    const QString a = dir.path() + "/a.jpg";
+    writeFile(a, "12345");
+    setTime(a, 1000000);
+    const QByteArray key = cache.keyOf(a);
+    EXPECT_EQ(key.size(), 40);
+
+    ASSERT_TRUE(QFile::rename(a, dir.path() + "/A.JPG"));
+    EXPECT_EQ(cache.keyOf(dir.path() + "/A.JPG"), key) << "a rename keeps the identity";
+    setTime(dir.path() + "/A.JPG", 1000001);
+    EXPECT_NE(cache.keyOf(dir.path() + "/A.JPG"), key) << "another time";
+    writeFile(a, "12345");
+    setTime(a, 1000000);
+    EXPECT_NE(cache.keyOf(a), key) << "another file of the same size and time";
+    EXPECT_TRUE(cache.keyOf(dir.path() + "/none.jpg").isEmpty());
+    EXPECT_TRUE(ImageCache(QString()).keyOf(a).isEmpty()) << "no cache folder, no cache";
+}
+
+TEST(ImageCache, StoredImagesComeBackAndTheLeastUsedArePruned)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/cache";
+    const ImageCache cache(folder);
+    Made made;
+    made.outcome = Made::Done;
+    made.sizes = {{360, 270}, {2000, 1500}, {4000, 3000}};
+    made.preview = QByteArray(1000, 'p');
+    made.screen = QByteArray(9000, 's');
+    const QByteArray keys[] = {QByteArray(40, 'a'), QByteArray(40, 'b'), QByteArray(40, 'c')};
+    for (const QByteArray &key : keys)
+        cache.store(key, made);
+
+    ImageCache::Entry entry;
+    ASSERT_TRUE(cache.lookup(keys[0], entry));
+    EXPECT_EQ(entry.sizes.screen, (Size{2000, 1500}));
+    EXPECT_EQ(readFile(entry.previewFile), made.preview);
+    EXPECT_EQ(readFile(entry.screenFile), made.screen);
+    EXPECT_FALSE(cache.lookup(QByteArray(40, 'd'), entry));
+
+    // An entry whose images went missing is no entry.
+    QFile::remove(folder + u'/' + QString(QByteArray(40, 'c')) + "-s.jpg");
+    EXPECT_FALSE(cache.lookup(keys[2], entry));
+
+    // a is the oldest, but used last; b goes first.
+    for (int i = 0; i < 3; ++i)
+        setTime(folder + u'/' + QString(keys[i]) + ".txt", 1000000 + i);
+    ASSERT_TRUE(cache.lookup(keys[0], entry));
+    cache.prune(2 * 10100);
+    EXPECT_TRUE(cache.lookup(keys[0], entry));
+    EXPECT_FALSE(QFile::exists(folder + u'/' + QString(keys[1]) + "-a.jpg"));
+    EXPECT_FALSE(QFile::exists(folder + u'/' + QString(keys[1]) + ".txt"));
+    cache.prune(0);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+// The lists of the folders' images that a maker writes, read back.
+QJsonObject imagesList(const QString &folder)
+{
+    QByteArray text = readFile(folder + "/immagini.js");
+    EXPECT_TRUE(text.startsWith("var IMMAGINI = {")) << text.toStdString();
+    text = text.mid(text.indexOf('{'), text.lastIndexOf('}') - text.indexOf('{') + 1);
+    return QJsonDocument::fromJson(text).object();
+}
+
+struct MakerSite {
+    QTemporaryDir dir;
+    QString album = dir.path() + "/dir_0001";
+    QString cache = dir.path() + "/cache";
+    QStringList sources;
+
+    MakerSite() { QDir().mkpath(album); }
+    // A source file and its copy at a position of the album folder.
+    // The source is a copy of another file where `like` names one.
+    ImageMaker::Job add(int position, const QString &name, const Picture &picture, const QString &like = {})
+    {
+        const QString source = dir.path() + "/foto/" + name;
+        QDir().mkpath(dir.path() + "/foto");
+        if (!like.isEmpty())
+            EXPECT_TRUE(QFile::copy(like, source));
+        else if (name.endsWith(".wav"))
+            writeFile(source, "RIFF....WAVE");
+        else
+            EXPECT_TRUE(writePicture(source, picture));
+        sources.append(source);
+        const QString copy = album + QStringLiteral("/img_%1.%2").arg(position, 3, 10, QChar(u'0')).arg(name.right(3));
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(source, copy));
+        return {1, position, copy, source, album};
+    }
+    void run(const QList<ImageMaker::Job> &jobs, const QStringList &listed = {})
+    {
+        FaultyFileSystem fs;
+        ListedFiles files(fs, listed.isEmpty() ? sources : listed);
+        ImageMaker maker(files, false, cache, 4);
+        for (const ImageMaker::Job &job : jobs)
+            ASSERT_TRUE(maker.tryAdd(job));
+        maker.folderClosed(1, album);
+        ASSERT_TRUE(maker.waitUntilDone(60000));
+        EXPECT_EQ(maker.finished(), jobs.size());
+    }
+};
+
+TEST(ImageMaker, TheFolderListNamesWhatWasMadeAndARebuildTakesItFromTheCache)
+{
+    MakerSite s;
+    const QList<ImageMaker::Job> jobs = {s.add(1, "mare.jpg", {1600, 1200}), s.add(2, "canto.wav", {}),
+                                         s.add(3, "sole.jpg", {200, 100}), s.add(4, "lago.png", {1200, 900})};
+    s.run(jobs);
+    const QJsonObject list = imagesList(s.album);
+    EXPECT_EQ(list.keys(), (QStringList{"1", "3", "4"})) << "the sound has no images";
+    EXPECT_EQ(list.value("1").toObject().value("anteprima").toVariant(), (QVariantList{"img_001_anteprima.jpg", 360, 270}));
+    EXPECT_FALSE(list.value("1").toObject().contains("schermo")) << "its copy serves";
+    EXPECT_EQ(list.value("3").toObject().value("anteprima").toVariant(), (QVariantList{"img_003.jpg", 200, 100}));
+    EXPECT_EQ(list.value("4").toObject().value("schermo").toVariant(), (QVariantList{"img_004_schermo.jpg", 1200, 900}));
+    EXPECT_EQ(list.value("4").toObject().value("originale").toVariant(), (QVariantList{1200, 900}));
+    expectWebJpeg(readFile(s.album + "/img_001_anteprima.jpg"), {360, 270}, "preview");
+    expectWebJpeg(readFile(s.album + "/img_004_schermo.jpg"), {1200, 900}, "screen image");
+    const QStringList made = QDir(s.album).entryList({"*_anteprima.jpg", "*_schermo.jpg"}, QDir::Files);
+    EXPECT_EQ(made, (QStringList{"img_001_anteprima.jpg", "img_004_anteprima.jpg", "img_004_schermo.jpg"}));
+
+    // The rebuild copies the images from the cache: there, one is changed for the test.
+    const ImageCache cache(s.cache);
+    ImageCache::Entry entry;
+    ASSERT_TRUE(cache.lookup(cache.keyOf(s.sources[0]), entry));
+    writeFile(entry.previewFile, "from the cache");
+    for (const QString &file : made)
+        QFile::remove(s.album + u'/' + file);
+    s.run(jobs);
+    EXPECT_EQ(readFile(s.album + "/img_001_anteprima.jpg"), "from the cache");
+    expectWebJpeg(readFile(s.album + "/img_004_schermo.jpg"), {1200, 900}, "screen image from the cache");
+    EXPECT_EQ(imagesList(s.album), list);
+
+    // A source changed since is made afresh.
+    setTime(s.sources[0], 2000000);
+    s.run(jobs);
+    expectWebJpeg(readFile(s.album + "/img_001_anteprima.jpg"), {360, 270}, "preview made afresh");
+}
+
+TEST(ImageMaker, NeverWritesOntoAListedFile)
+{
+    MakerSite s;
+    const ImageMaker::Job job = s.add(1, "mare.jpg", {1600, 1200});
+    // The user listed a file that lies where the preview goes.
+    const QString listed = s.album + "/img_001_anteprima.jpg";
+    writeFile(listed, "a picture of the user's");
+    s.run({job}, {s.sources[0], listed});
+    EXPECT_EQ(readFile(listed), "a picture of the user's");
+    EXPECT_TRUE(imagesList(s.album).isEmpty()) << "no preview, no entry";
+}
+
+TEST(ImageMaker, CancelledItStopsAndLeavesNoHalfWrittenImage)
+{
+    MakerSite s;
+    QList<ImageMaker::Job> jobs = {s.add(1, "f1.jpg", {3000, 2000})};
+    for (int p = 2; p <= 24; ++p)
+        jobs.append(s.add(p, QStringLiteral("f%1.jpg").arg(p), {}, s.sources[0]));
+    FaultyFileSystem fs;
+    ListedFiles files(fs, s.sources);
+    {
+        ImageMaker maker(files, false, s.cache, 8);
+        for (const ImageMaker::Job &job : jobs)
+            ASSERT_TRUE(maker.tryAdd(job));
+        maker.folderClosed(1, s.album);
+        QTest::qWait(50);
+        maker.cancel();
+        EXPECT_TRUE(maker.waitUntilDone(10000));
+        EXPECT_LT(maker.finished(), jobs.size()) << "the rest was given up";
+    }
+    // The closed folder lists what was done, and only that.
+    const QJsonObject list = imagesList(s.album);
+    EXPECT_LT(list.size(), jobs.size());
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        const QString preview = it.value().toObject().value("anteprima").toArray().at(0).toString();
+        expectWebJpeg(readFile(s.album + u'/' + preview), {360, 240}, "a preview listed");
+    }
+    for (QDirIterator it(s.dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        EXPECT_FALSE(file.contains(".part-")) << file.toStdString();
+        if (file.endsWith("_anteprima.jpg") || file.endsWith("_schermo.jpg") || file.endsWith("-a.jpg"))
+            EXPECT_TRUE(decodeJpeg(readFile(file), 0, 0).ok) << file.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace gal::test
