@@ -54,8 +54,11 @@ void BuildCommand::Command1_Click()
                               "cartella !!!"));
         return;
     }
-    const OutputName out = outputName(m_form.text(TextBox::txtNOME_FILE_HTM), m_form.upperCase());
+    OutputName out = outputName(m_form.text(TextBox::txtNOME_FILE_HTM), m_form.upperCase());
     if (!out.Path_Output.isEmpty()) {
+        // A relative folder means what it meant when the box was read: below the folder
+        // current now, before the build makes the output folder current.
+        out.Path_Output = m_platform.fs.absolute(out.Path_Output);
         if (FsError e = m_platform.fs.setCurrent(out.Path_Output)) {
             refuse(QStringLiteral("La cartella di output ") + out.Path_Output
                    + QStringLiteral(" non esiste o non e' accessibile !!!\r\r ERR=") + errText(e));

@@ -5,16 +5,10 @@
 #include "text_rules.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace gal {
 
 namespace {
-
-QString absoluteClean(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
 
 bool mediaKind(const QString &extension)
 {
@@ -239,7 +233,7 @@ bool PageRun::upcoming(Upcoming &next) const
 {
     for (int p = m_nextPosition; p <= m_state.Fine_Pagina; ++p) {
         const QString listed = m_entries.value(p - 1);
-        const QString wanted = folderPart(listed) + inCase(fileNamePart(listed), upper());
+        const QString wanted = renamedEntry(listed, upper());
         if (!trimBlanks(wanted).isEmpty()) {
             next = {p, listed, wanted};
             return true;
@@ -264,9 +258,13 @@ bool PageRun::startCopy(const Upcoming &next, const ListedFile &file, int folder
     if (m_stopped)
         return false;
     const QString name = renameNext(next, file);
-    // Made once, for the folder's first file; it may be there already.
-    if (position == 1 && !m_platform.fs.makeDir(m_state.Path_Output + naming::albumFolder(folder, upper())))
-        m_madeFolder = folder;
+    // Made once, for the folder's first file; it may be there already. A listed file of
+    // that name (a link to one) is left alone, and the folder's copies fail.
+    if (position == 1) {
+        const QString album = m_state.Path_Output + naming::albumFolder(folder, upper());
+        if (!m_listed.holds(album) && !m_platform.fs.makeDir(album))
+            m_madeFolder = folder;
+    }
     return beginCopy(name, folder, position);
 }
 
@@ -359,21 +357,24 @@ PageRun::ListedFile PageRun::findListed(const QString &listed, const QString &wa
     const PathKind kind = m_platform.fs.kind(listed, &id);
     if (kind != PathKind::Missing)
         return {listed, kind, id};
-    for (const QString &renamed : {wanted, folderPart(listed) + inCase(fileNamePart(listed), !upper())})
+    for (const QString &renamed : {wanted, renamedEntry(listed, !upper())})
         if (m_platform.fs.kind(renamed, &id) == PathKind::File)
             return {renamed, PathKind::File, id};
     return {listed, PathKind::Missing, {}};
 }
 
-// The name the file has after its rename into the chosen case. It keeps the name it has
+// The name the file has after its rename into the chosen case. The new name comes from
+// the name the file has now, which an earlier build may have given it: a name whose case
+// cannot change character for character stays as it is. The file keeps its name, too,
 // where the new name belongs to another file.
 QString PageRun::renameListed(const ListedFile &file, const QString &wanted)
 {
     if (file.kind == PathKind::Folder)
         return wanted;
-    if (file.path != wanted && m_platform.fs.rename(file.path, wanted))
+    const QString target = file.kind == PathKind::File ? renamedEntry(file.path, upper()) : wanted;
+    if (file.path != target && m_platform.fs.rename(file.path, target))
         return file.path;
-    return wanted;
+    return target;
 }
 
 // Hands the file just placed to the image maker, waiting while its queue is full.
@@ -455,7 +456,9 @@ void PageRun::writeCell(const QString &copyInFolder)
         // The file itself where its path below the base folder leads to it from the page's
         // folder; its copy in the album folder otherwise.
         target = Sotto_Cartella + Nome_File;
-        if (target.startsWith(u'/') || absoluteClean(m_state.Path_Output + target) != absoluteClean(Voce))
+        const FileSystem &fs = m_platform.fs;
+        if (target.startsWith(u'/')
+            || QDir::cleanPath(fs.absolute(m_state.Path_Output + target)) != QDir::cleanPath(fs.absolute(Voce)))
             target = copyInFolder;
         text = visibleText(Nome_File);
     } else {

@@ -5,13 +5,27 @@
 
 namespace gal {
 
+QString renamedEntry(const QString &entry, bool upper)
+{
+    return folderPart(entry) + caseRenamed(fileNamePart(entry), upper);
+}
+
 ListedFiles::ListedFiles(FileSystem &fs, const QStringList &entries) : m_fs(fs)
 {
     m_files.reserve(entries.size());
     FileId id;
-    for (const QString &entry : entries)
-        if (!trimBlanks(entry).isEmpty() && m_fs.kind(entry, &id) == PathKind::File)
+    for (const QString &entry : entries) {
+        if (trimBlanks(entry).isEmpty())
+            continue;
+        if (m_fs.kind(entry, &id) == PathKind::File) {
             m_files.insert(id);
+            continue;
+        }
+        // Where the build looks for a file it no longer finds under the name listed.
+        for (const bool upper : {true, false})
+            if (const QString renamed = renamedEntry(entry, upper); renamed != entry && m_fs.kind(renamed, &id) == PathKind::File)
+                m_files.insert(id);
+    }
 }
 
 bool ListedFiles::holds(const QString &path) const

@@ -7,11 +7,16 @@
 
 namespace gal {
 
+// A list entry with its file name as a build renames it in a case (caseRenamed).
+QString renamedEntry(const QString &entry, bool upper);
+
 // The files of the list, which a build reads and so must never replace: a copy or a page
 // whose destination is one of them (the same file under any name: a hard link, a
 // symbolic link, another case of the name) is refused as "file already exists", as the
 // file system itself refuses a copy onto its own source, with a description that says
-// the destination is a file of the list.
+// the destination is a file of the list. A file is known by what it is, wherever the
+// build's own lookup finds it: under the name listed or, when that is gone, under the
+// name an earlier build in either case gave it.
 class ListedFiles {
 public:
     ListedFiles(FileSystem &fs, const QStringList &entries);

@@ -1,7 +1,6 @@
 #include "page_run.h"
 #include "text_rules.h"
 
-#include <QFileInfo>
 
 namespace gal {
 
@@ -58,8 +57,7 @@ bool PageRun::createPage()
         if (Tentativo == 0) {
             messages.showOk(QStringLiteral("Errore in registrazione Elenco (forse e' un CD-ROM) ") + path
                             + QStringLiteral("\r\rTento di registrare sul disco C: \r\r ERR=") + errText(e));
-            const QString absolute = path.startsWith(u'/') ? path : QFileInfo(path).absoluteFilePath();
-            path = home + absolute;
+            path = home + m_platform.fs.absolute(path);
         } else {
             messages.showOk(QStringLiteral("Errore in registrazione Elenco (non esiste stessa cartella) ") + path
                             + QStringLiteral("\r\rTento di registrare sul disco con il nome C:\\index.htm \r\r ERR=")

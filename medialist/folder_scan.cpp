@@ -93,6 +93,7 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     if (Livello == 0) {
         m_stopped = false;
         m_startFailure = {};
+        m_unreadable.clear();
     }
     if (Livello > maxDepth)
         return;
@@ -119,6 +120,8 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
         if (Livello == 0) {
             m_startFailure = e;
             m_startFolder = folder;
+        } else {
+            m_unreadable.append({folder, e});
         }
         return;
     }

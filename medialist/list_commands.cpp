@@ -11,6 +11,11 @@ const QString allFiles = QStringLiteral("*.*");
 // Up to this many entries the page gets one image per row.
 constexpr int fewEntries = 54;
 
+QString cannotRead(const QString &folder, const FsError &e)
+{
+    return QStringLiteral("Impossibile leggere la cartella ") + folder + QStringLiteral("\r\rERR=") + errText(e);
+}
+
 }  // namespace
 
 void ListCommands::cmdCONFERMA_Click()
@@ -33,6 +38,9 @@ void ListCommands::cmdCONFERMA_Click()
     // "/foto/*.*" and "/foto/*" mean the folder /foto/.
     while (inputFolder.right(3).contains(u'*'))
         inputFolder.chop(1);
+    // Entries are absolute: a build makes another folder current before it reads them.
+    if (!inputFolder.isEmpty())
+        inputFolder = m_platform.fs.absolute(inputFolder);
 
     m_platform.progress.scanStarted();
     Legge_Dir(inputFolder);
@@ -52,8 +60,7 @@ void ListCommands::cmdCONFERMA_Click()
         // The normal pointer first: the user is to answer the message.
         finish();
         m_platform.messages.beep();
-        m_platform.messages.showOk(QStringLiteral("Impossibile leggere la cartella ") + m_startFolder
-                                   + QStringLiteral("\r\r") + QStringLiteral("ERR=") + errText(m_startFailure));
+        m_platform.messages.showOk(cannotRead(m_startFolder, m_startFailure));
         return;
     }
 
@@ -68,6 +75,30 @@ void ListCommands::cmdCONFERMA_Click()
         m_form.setText(TextBox::txtMAX_PER_RIGA, QStringLiteral("1"));
     m_platform.messages.beep();
     finish();
+    tellUnreadable();
+}
+
+// A folder whose files are missing from the list is not passed over in silence; one box
+// tells of them all, so that a tree of many closed folders asks for one click.
+void ListCommands::tellUnreadable()
+{
+    if (m_unreadable.isEmpty())
+        return;
+    constexpr int shown = 10;
+    QString text;
+    if (m_unreadable.size() == 1) {
+        text = cannotRead(m_unreadable.first().first, m_unreadable.first().second);
+    } else {
+        text = QStringLiteral("Impossibile leggere ") + QString::number(m_unreadable.size())
+            + QStringLiteral(" cartelle, i loro files non sono in elenco:\r");
+        for (qsizetype i = 0; i < m_unreadable.size() && i < shown; ++i)
+            text += QStringLiteral("\r") + m_unreadable.at(i).first + QStringLiteral("  ERR=") + errText(m_unreadable.at(i).second);
+        if (m_unreadable.size() > shown)
+            text += QStringLiteral("\r... e altre ") + QString::number(m_unreadable.size() - shown);
+    }
+    m_unreadable.clear();
+    m_platform.messages.beep();
+    m_platform.messages.showOk(text);
 }
 
 void ListCommands::cmdIns_File_Click()

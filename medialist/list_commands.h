@@ -51,6 +51,9 @@ private:
     // The starting folder could not be read at all: told to the user by the scan command.
     FsError m_startFailure;
     QString m_startFolder;
+    // Folders below it that could not be read, told once when the scan ends.
+    QList<QPair<QString, FsError>> m_unreadable;
+    void tellUnreadable();
 };
 
 }  // namespace gal

@@ -118,8 +118,8 @@ public:
     // Copies src to a new file dst, replacing dst as above. Never touches the source: a
     // destination that is the source itself (same path, hard link, symbolic link) fails
     // with FileExists. A copy that fails leaves nothing under dst. `stop`, when given, is
-    // looked at between chunks of a long copy (it may be set from another thread): once
-    // it is set, the copy ends with Interrupted and removes what it wrote.
+    // looked at between the 8 MB chunks of a long copy (it may be set from another
+    // thread): once it is set, the copy ends with Interrupted and removes what it wrote.
     virtual FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr) = 0;
     // Renames without replacing: a destination that exists fails with FileExists.
     virtual FsError rename(const QString &from, const QString &to) = 0;
@@ -130,6 +130,9 @@ public:
     // Removes a folder that is empty; a folder with anything in it stays, with an error.
     virtual FsError removeEmptyDir(const QString &path) = 0;
     virtual FsError setCurrent(const QString &path) = 0;
+    // A relative path as the folder that is current now sees it, made absolute; an
+    // absolute path as it is. Leading "./" steps are dropped.
+    virtual QString absolute(const QString &path) const = 0;
     // Follows symbolic links; id is set for a regular file and a folder.
     virtual PathKind kind(const QString &path, FileId *id = nullptr) = 0;
     bool isFolder(const QString &path) { return kind(path) == PathKind::Folder; }
@@ -149,6 +152,7 @@ public:
     FsError makeDir(const QString &path) override;
     FsError removeEmptyDir(const QString &path) override;
     FsError setCurrent(const QString &path) override;
+    QString absolute(const QString &path) const override;
     PathKind kind(const QString &path, FileId *id = nullptr) override;
 };
 

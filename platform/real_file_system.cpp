@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,8 +258,9 @@ int openNew(const QByteArray &path, FsError &failure, const struct stat *source 
     return -1;
 }
 
-// A copy checks `stop` at least this often; the kernel's copy moves a chunk in one call.
-constexpr size_t copyChunk = size_t(1) << 25;
+// A copy looks at `stop` after every chunk, which the kernel's copy moves in one call:
+// small enough to take a fraction of a second on a slow disk.
+constexpr size_t copyChunk = size_t(1) << 23;
 
 FsError copyData(int in, int out, const std::atomic<bool> *stop)
 {
@@ -536,6 +538,18 @@ FsError RealFileSystem::setCurrent(const QString &path)
     if (errno == ENOENT || errno == ENOTDIR)
         return {err::PathNotFound, errorDescription(err::PathNotFound)};
     return errorFromErrno(errno);
+}
+
+QString RealFileSystem::absolute(const QString &path) const
+{
+    if (path.startsWith(u'/'))
+        return path;
+    QStringView rest(path);
+    while (rest.startsWith(u"./"))
+        rest = rest.sliced(2);
+    char buf[PATH_MAX];
+    const QString current = ::getcwd(buf, sizeof buf) ? pathFromNative(buf, qsizetype(std::strlen(buf))) : homeFolder();
+    return current + (current.endsWith(u'/') ? QString() : QStringLiteral("/")) + rest.toString();
 }
 
 PathKind RealFileSystem::kind(const QString &path, FileId *id)

@@ -1,5 +1,6 @@
 #include "text_rules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gal {
@@ -71,6 +72,29 @@ QString fileNamePart(const QString &path)
 QString inCase(const QString &text, bool upper)
 {
     return upper ? text.toUpper() : text.toLower();
+}
+
+QString caseRenamed(const QString &name, bool upper)
+{
+    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return inCase(name, upper);
+    QString renamed;
+    renamed.reserve(name.size());
+    for (qsizetype i = 0; i < name.size();) {
+        // One character: a surrogate pair, or a single unit (a lone surrogate holds a byte
+        // of a name that is not UTF-8 and has no case).
+        const qsizetype length =
+            name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QString character = name.mid(i, length);
+        const QString mapped = inCase(character, upper);
+        const bool one = mapped.size() == 1 || (mapped.size() == 2 && mapped.at(0).isHighSurrogate());
+        if (!one || (mapped != character && inCase(mapped, !upper) != character))
+            return name;
+        renamed += mapped;
+        i += length;
+    }
+    return renamed;
 }
 
 QStringView trimBlanks(QStringView text)

@@ -15,6 +15,13 @@ QString fileNamePart(const QString &path);
 // The chosen case: upper case while "Maiuscole" is selected, lower case otherwise.
 QString inCase(const QString &text, bool upper);
 
+// The name a listed file is renamed to in the chosen case, where that changes nothing but
+// letter case: every character becomes one character that the other case turns back into
+// it. Otherwise the name as it is: "Gro\u00dfglockner.jpg" would become GROSSGLOCKNER.JPG
+// and then grossglockner.jpg, its spelling lost, and "\u0130stanbul.jpg" would gain a
+// combining dot.
+QString caseRenamed(const QString &name, bool upper);
+
 // Trims blanks (spaces only, as the window's boxes do) from both ends.
 QString trimBlanks(const QString &text);
 QStringView trimBlanks(QStringView text);

@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -401,6 +403,31 @@ TEST(FileSystem, AStoppedCopyLeavesNothing)
     const std::atomic<bool> stop = true;
     EXPECT_EQ(fs.copyFile(dir.filePath("video.avi"), dir.filePath("img_001.avi"), &stop).number, err::Interrupted);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("img_001.avi")));
+    EXPECT_EQ(readFile(dir.filePath("video.avi")), QByteArray(1 << 20, 'v'));
+}
+
+// A disk that fills in the middle of a copy, made real with a limit on the size of the
+// files the process may write (in a child process, which the limit binds alone).
+TEST(FileSystem, ACopyThatFailsHalfwayLeavesNothing)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("video.avi"), QByteArray(1 << 20, 'v'));
+    writeFile(dir.filePath("img_001.avi"), "last week's copy");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit{64 << 10, 64 << 10};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(2);
+        RealFileSystem fs;
+        const FsError e = fs.copyFile(dir.filePath("video.avi"), dir.filePath("img_001.avi"));
+        ::_exit(e.number == err::DiskFull ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy did not fail as a full disk: " << status;
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("img_001.avi"))) << "half a copy under the copy's name";
     EXPECT_EQ(readFile(dir.filePath("video.avi")), QByteArray(1 << 20, 'v'));
 }
 

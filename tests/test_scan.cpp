@@ -112,7 +112,8 @@ TEST(Scan, FiftyLevelsDownAreReadTheFiftyFirstIsNot)
     EXPECT_EQ(g.window->Livello(), 0);
 }
 
-TEST(Scan, UnreadableSubfolderIsPassedOverSilently)
+// The scan goes on past a folder it cannot read, and tells of it once at its end.
+TEST(Scan, UnreadableSubfolderIsPassedOverAndToldOnce)
 {
     Tree t;
     t.files({"r.jpg", "A/a.jpg", "A/A1/a1.jpg", "B/b.jpg"});
@@ -126,13 +127,39 @@ TEST(Scan, UnreadableSubfolderIsPassedOverSilently)
     for (const auto &c : cases) {
         WindowFixture f;
         f.fakes.fs.fail(FaultyFileSystem::Enumerate, t.path("A/"), err::PermissionDenied);
+        bool busyAtMessage = true;
+        f.fakes.messages.onShown = [&](const FakeMessages::Shown &s) {
+            if (s.kind == FakeMessages::Ok)
+                busyAtMessage = f.fakes.cursor.busy;
+        };
         QStringList expected;
         for (const QString &name : c.listed)
             expected.append(*c.extension ? t.path(name) : "<" + t.path(name) + ">");
         EXPECT_EQ(sorted(scan(f, t.root, c.extension)), sorted(expected)) << c.extension;
-        EXPECT_EQ(seen(f.fakes.messages), QStringList{"beep"}) << "only the closing beep";
+        EXPECT_EQ(seen(f.fakes.messages),
+                  (QStringList{"beep", "beep", "ok: Impossibile leggere la cartella " + t.path("A/") + "\r\rERR= 70 - Permesso negato"}))
+            << "the closing beep, then the folder that is missing";
+        EXPECT_FALSE(busyAtMessage);
         EXPECT_EQ(f.text("txtNUM_FILE"), QString::number(expected.size()));
     }
+
+    // Many closed folders: one box, the first ten named.
+    Tree wide;
+    QStringList folders;
+    for (int i = 1; i <= 12; ++i) {
+        const QString name = QStringLiteral("d%1").arg(i, 2, 10, QChar(u'0'));
+        wide.files({name + "/x.jpg"});
+        folders.append(name);
+    }
+    WindowFixture f;
+    for (const QString &name : folders)
+        f.fakes.fs.fail(FaultyFileSystem::Enumerate, wide.path(name + "/"), err::PermissionDenied);
+    EXPECT_TRUE(scan(f, wide.root, "jpg").isEmpty());
+    QString text = "Impossibile leggere 12 cartelle, i loro files non sono in elenco:\r";
+    for (const QString &name : folders.mid(0, 10))
+        text += "\r" + wide.path(name + "/") + "  ERR= 70 - Permesso negato";
+    text += "\r... e altre 2";
+    EXPECT_EQ(f.fakes.messages.texts(), QStringList{text});
 }
 
 TEST(Scan, UnreadableStartingFolderIsReported)

@@ -61,5 +61,35 @@ TEST(TextRules, ChosenCaseAndTrim)
     EXPECT_EQ(trimBlanks(QStringLiteral("\ta\t")), QStringLiteral("\ta\t")) << "only blanks are trimmed";
 }
 
+// A listed file's rename changes letter case and nothing else; where it would do more the
+// file keeps its name.
+TEST(TextRules, RenameChangesLetterCaseOnly)
+{
+    const struct {
+        const char *why;
+        const char *name;
+        bool upper;
+        const char *renamed;
+    } cases[] = {
+        {"plain letters", "Foto-1A.JPG", false, "foto-1a.jpg"},
+        {"plain letters, upper case", "Foto-1a.jpg", true, "FOTO-1A.JPG"},
+        {"accented letters map one to one", "Citt\xc3\xa0 \xc3\x88.jpg", false, "citt\xc3\xa0 \xc3\xa8.jpg"},
+        {"accented letters, upper case", "citt\xc3\xa0.jpg", true, "CITT\xc3\x80.JPG"},
+        {"sharp s is lower case already", "Gro\xc3\x9f" "glockner.jpg", false, "gro\xc3\x9f" "glockner.jpg"},
+        {"sharp s would become SS", "Gro\xc3\x9f" "glockner.jpg", true, "Gro\xc3\x9f" "glockner.jpg"},
+        {"dotted capital I would gain a combining dot", "\xc4\xb0stanbul.jpg", false, "\xc4\xb0stanbul.jpg"},
+        {"dotless i turns back into a plain i", "\xc4\xb1zmir.jpg", true, "\xc4\xb1zmir.jpg"},
+        {"final sigma turns back into another sigma", "\xce\xb1\xcf\x82.jpg", true, "\xce\xb1\xcf\x82.jpg"},
+        {"Kelvin sign turns back into a plain K", "\xe2\x84\xaa.jpg", false, "\xe2\x84\xaa.jpg"},
+        {"a letter outside the first plane", "\xf0\x90\x90\x80.jpg", false, "\xf0\x90\x90\xa8.jpg"},
+        {"no case at all", "\xe6\x9d\xb1\xe4\xba\xac.jpg", true, "\xe6\x9d\xb1\xe4\xba\xac.JPG"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(caseRenamed(QString::fromUtf8(c.name), c.upper), QString::fromUtf8(c.renamed)) << c.why;
+    // A byte of a name that is not UTF-8 has no case and stays the same byte.
+    const QString latin1 = QStringLiteral("Citt") + QChar(0xDCE0) + QStringLiteral(".JPG");
+    EXPECT_EQ(caseRenamed(latin1, false), QStringLiteral("citt") + QChar(0xDCE0) + QStringLiteral(".jpg"));
+}
+
 }  // namespace
 }  // namespace gal
