@@ -2,24 +2,127 @@
 
 #include "file_list_model.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHoverEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
 
 namespace gal {
 
+namespace {
+
+// A row of the list, for assistive technology: its text, whether it is selected or the
+// current one, where it is on the screen.
+class RowAccessible : public QAccessibleInterface {
+public:
+    RowAccessible(FileListView *view, int row) : m_view(view), m_row(row) {}
+
+    int row() const { return m_row; }
+    const FileListView *view() const { return m_view; }
+
+    bool isValid() const override { return m_view && m_row < m_view->model()->rowCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? index().data().toString() : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_view->visualRect(index());
+        return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.selectable = s.multiSelectable = s.extSelectable = s.focusable = true;
+        s.selected = m_view->selectionModel()->isSelected(index());
+        s.focused = m_view->hasFocus() && m_view->currentIndex() == index();
+        s.offscreen = !m_view->viewport()->rect().intersects(m_view->visualRect(index()));
+        return s;
+    }
+
+private:
+    QModelIndex index() const { return m_view->model()->index(m_row, 0); }
+
+    QPointer<FileListView> m_view;
+    int m_row;
+};
+
+// The list itself: its rows are its children.
+class ListAccessible : public QAccessibleWidget {
+public:
+    explicit ListAccessible(FileListView *view) : QAccessibleWidget(view, QAccessible::List) {}
+
+    int childCount() const override { return list()->model()->rowCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index >= 0 && index < childCount() ? list()->accessibleRow(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const auto *row = dynamic_cast<const RowAccessible *>(child);
+        return row && row->view() == list() && row->isValid() ? row->row() : -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QModelIndex index = list()->indexAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? list()->accessibleRow(index.row()) : nullptr;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        const QModelIndex current = list()->currentIndex();
+        return current.isValid() ? list()->accessibleRow(current.row()) : nullptr;
+    }
+
+private:
+    FileListView *list() const { return static_cast<FileListView *>(widget()); }
+};
+
+QAccessibleInterface *accessibleFactory(const QString &key, QObject *object)
+{
+    if (key == QLatin1String(FileListView::staticMetaObject.className()))
+        if (auto *view = qobject_cast<FileListView *>(object))
+            return new ListAccessible(view);
+    return nullptr;
+}
+
+}  // namespace
+
 FileListView::FileListView(FileListModel *model, QWidget *parent) : QAbstractItemView(parent), m_list(model)
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(accessibleFactory), true);
+    Q_UNUSED(factoryInstalled);
     setModel(model);
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollMode(ScrollPerPixel);
     viewport()->setAttribute(Qt::WA_Hover);
     measureRowHeight();
     connect(model, &QAbstractItemModel::rowsRemoved, this, &FileListView::contentsChanged);
+}
+
+FileListView::~FileListView()
+{
+    for (const QAccessible::Id id : std::as_const(m_accessibleRows))
+        QAccessible::deleteAccessibleInterface(id);
 }
 
 int FileListView::rows() const
@@ -208,8 +311,22 @@ void FileListView::updateGeometries()
     QAbstractItemView::updateGeometries();
 }
 
+QAccessibleInterface *FileListView::accessibleRow(int row)
+{
+    auto found = m_accessibleRows.constFind(row);
+    if (found != m_accessibleRows.constEnd())
+        return QAccessible::accessibleInterface(found.value());
+    const QAccessible::Id id = QAccessible::registerAccessibleInterface(new RowAccessible(this, row));
+    m_accessibleRows.insert(row, id);
+    return QAccessible::accessibleInterface(id);
+}
+
 void FileListView::contentsChanged()
 {
+    // Rows may have moved: their interfaces are made again when they are asked for.
+    for (const QAccessible::Id id : std::as_const(m_accessibleRows))
+        QAccessible::deleteAccessibleInterface(id);
+    m_accessibleRows.clear();
     m_contentWidth = 0;
     m_measuredRow = -1;
     updateGeometries();
@@ -291,6 +408,25 @@ bool FileListView::viewportEvent(QEvent *event)
         break;
     }
     return QAbstractItemView::viewportEvent(event);
+}
+
+void FileListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void FileListView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::SelectionWithin);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void FileListView::changeEvent(QEvent *event)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QHash>
 #include <QPersistentModelIndex>
 
 namespace gal {
@@ -10,11 +12,12 @@ class FileListModel;
 // The file list as a list box shows it: one line per entry, every line as high as the
 // others and as wide as the list. Where a line lies is worked out from its row alone, so
 // that adding rows, scrolling and painting cost the same in a list of ten entries or of
-// millions; the view keeps nothing per row.
+// millions; the view keeps nothing per row. Assistive technology sees a list of the rows.
 class FileListView : public QAbstractItemView {
     Q_OBJECT
 public:
     explicit FileListView(FileListModel *model, QWidget *parent = nullptr);
+    ~FileListView() override;
 
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -22,6 +25,8 @@ public:
     void reset() override;
 
     int rowHeight() const { return m_rowHeight; }
+    // What assistive technology sees of a row, made when it is first asked for.
+    QAccessibleInterface *accessibleRow(int row);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -36,6 +41,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
     int rows() const;
@@ -53,6 +60,7 @@ private:
     int m_contentWidth = 0;  // the widest text measured so far, with its margins
     int m_measuredRow = -1;  // the longest entry whose width is in m_contentWidth
     QPersistentModelIndex m_hover;
+    QHash<int, QAccessible::Id> m_accessibleRows;
 };
 
 }  // namespace gal

@@ -2,6 +2,8 @@
 // processing and the real file system, against `cp -r` of the same files in the same run.
 // Prints the figures of every round, how the build's time splits into its file copies
 // alone and the rest, and, on its last line, the ratio of the medians.
+//
+//   bench_build [--files N] [--size BYTES] [--rounds R]
 #include "fakes/fakes.h"
 #include "frmalbum.h"
 #include "qt/qt_platform.h"
@@ -21,9 +23,24 @@
 
 namespace {
 
-constexpr int fileCount = 2000;
-constexpr int fileSize = 200 * 1024;
-constexpr int rounds = 5;
+int fileCount = 2000;
+int fileSize = 200 * 1024;
+int rounds = 5;
+
+void parse(const QStringList &args)
+{
+    for (int i = 1; i < args.size(); i += 2) {
+        bool ok = i + 1 < args.size();
+        const int value = ok ? args[i + 1].toInt(&ok) : 0;
+        int *target = args[i] == u"--files" ? &fileCount : args[i] == u"--size" ? &fileSize
+                    : args[i] == u"--rounds"  ? &rounds : nullptr;
+        if (!target || !ok || value < 1) {
+            std::fprintf(stderr, "usage: bench_build [--files N] [--size BYTES] [--rounds R]\n");
+            std::exit(2);
+        }
+        *target = value;
+    }
+}
 
 // The real file system over a program folder of the benchmark's choosing.
 class BenchFileSystem : public gal::RealFileSystem {
@@ -111,6 +128,8 @@ int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    parse(app.arguments());
+    std::printf("files: %d of %d bytes, %d rounds\n", fileCount, fileSize, rounds);
 
     QTemporaryDir work;
     if (!work.isValid())
@@ -126,7 +145,7 @@ int main(int argc, char **argv)
     QStringList files;
     QByteArray data(fileSize, '\0');
     for (int i = 0; i < fileCount; ++i) {
-        for (qsizetype k = 0; k < data.size(); k += 4)
+        for (qsizetype k = 0; k + 4 <= data.size(); k += 4)
             *reinterpret_cast<quint32 *>(data.data() + k) = QRandomGenerator::global()->generate();
         const QString path = source + QStringLiteral("/foto_%1.jpg").arg(i + 1, 4, 10, QChar(u'0'));
         write(path, data);

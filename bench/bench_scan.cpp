@@ -16,6 +16,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QScrollBar>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -224,21 +225,24 @@ long heapInUse()
 }
 
 // How long the window went without handling events: a timer that would fire every
-// millisecond notes when it actually fires, and the view's repaints are counted.
+// millisecond notes when it actually fires. The repaints of the list's rows and of its
+// scroll bar, which moves as rows come, are counted.
 class EventWatch : public QObject {
 public:
-    explicit EventWatch(QWidget *painted)
+    EventWatch(QWidget *rows, QWidget *scrollBar) : m_scrollBar(scrollBar)
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] { note(); });
-        painted->installEventFilter(this);
+        rows->installEventFilter(this);
+        scrollBar->installEventFilter(this);
     }
     void start()
     {
         m_worst = 0;
         m_long = 0;
         m_paints = 0;
+        m_barPaints = 0;
         m_clock.start();
         m_last = 0;
         m_timer.start();
@@ -251,12 +255,13 @@ public:
     double worstMs() const { return m_worst / 1e6; }
     int longGaps() const { return m_long; }  // above 25 ms
     int paints() const { return m_paints; }
+    int barPaints() const { return m_barPaints; }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint)
-            ++m_paints;
+            ++(watched == m_scrollBar ? m_barPaints : m_paints);
         return false;
     }
 
@@ -275,6 +280,8 @@ private:
     qint64 m_worst = 0;
     int m_long = 0;
     int m_paints = 0;
+    int m_barPaints = 0;
+    QObject *m_scrollBar;
 };
 
 }  // namespace
@@ -333,7 +340,7 @@ int main(int argc, char **argv)
     window.setText(gal::TextBox::txtPATH_RICERCA, root);
     window.setText(gal::TextBox::txtESTENSIONE, QStringLiteral("*"));
     auto *view = window.findChild<QAbstractItemView *>(QStringLiteral("List1"));
-    EventWatch watch(view->viewport());
+    EventWatch watch(view->viewport(), view->verticalScrollBar());
 
     std::printf("tree: %ld files, shape %s, path length %d, in %s\n", o.files, qPrintable(o.shape), o.pathLength,
                 qPrintable(root));
@@ -376,12 +383,14 @@ int main(int argc, char **argv)
         scanOnce(&scan);
         const double gap = watch.worstMs();
         const int paints = watch.paints();
+        const int barPaints = watch.barPaints();
         const double find = findMs(root);
         scanTimes.push_back(scan);
         findTimes.push_back(find);
         gaps.push_back(gap);
-        std::printf("run %d: scan %.1f ms, find %.1f ms, worst event gap %.1f ms (%d above 25 ms), %d repaints of "
-                    "the list\n", run + 1, scan, find, gap, watch.longGaps(), paints);
+        std::printf("run %d: scan %.1f ms, find %.1f ms, worst event gap %.1f ms (%d above 25 ms), repaints: %d of "
+                    "the rows, %d of the scroll bar (%.0f a second)\n", run + 1, scan, find, gap, watch.longGaps(),
+                    paints, barPaints, barPaints * 1000.0 / scan);
         std::fflush(stdout);
     }
     const double scanMedian = median(scanTimes);

@@ -3,6 +3,7 @@
 #include "scan_fixture.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -152,6 +153,34 @@ TEST(FileList, RowsStayWhereTheyAreShownWhileScrolling)
     f.click("cmdCANC_FILE");
     EXPECT_TRUE(f.list().isEmpty());
     EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+}
+
+TEST(FileList, AssistiveTechnologySeesAListOfTheRows)
+{
+    WindowFixture f;
+    f.window->listReplace(numbered(1000));
+    f.clickRow(3);
+    QAbstractItemView *view = listView(f);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->childCount(), 1000);
+
+    QAccessibleInterface *row = list->child(3);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_EQ(row->text(QAccessible::Name), "/foto/e3");
+    EXPECT_TRUE(row->state().selected);
+    EXPECT_FALSE(list->child(4)->state().selected);
+    EXPECT_TRUE(list->child(999)->state().offscreen);
+    EXPECT_EQ(list->indexOfChild(row), 3);
+    EXPECT_EQ(list->childAt(row->rect().center().x(), row->rect().center().y()), row);
+    EXPECT_EQ(list->focusChild(), row);
+
+    // A removed row moves the ones after it up, for assistive technology too.
+    f.window->listRemove(0);
+    EXPECT_EQ(list->childCount(), 999);
+    EXPECT_EQ(list->child(3)->text(QAccessible::Name), "/foto/e4");
 }
 
 // The rule the folder order follows, as plainly as it can be written.
