@@ -118,8 +118,8 @@ public:
     // Copies src to a new file dst, replacing dst as above. Never touches the source: a
     // destination that is the source itself (same path, hard link, symbolic link) fails
     // with FileExists. A copy that fails leaves nothing under dst. `stop`, when given, is
-    // looked at between chunks of a long copy (it may be set from another thread): once
-    // it is set, the copy ends with Interrupted and removes what it wrote.
+    // looked at between the 8 MB chunks of a long copy (it may be set from another
+    // thread): once it is set, the copy ends with Interrupted and removes what it wrote.
     virtual FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr) = 0;
     // Renames without replacing: a destination that exists fails with FileExists.
     virtual FsError rename(const QString &from, const QString &to) = 0;

@@ -258,8 +258,9 @@ int openNew(const QByteArray &path, FsError &failure, const struct stat *source 
     return -1;
 }
 
-// A copy checks `stop` at least this often; the kernel's copy moves a chunk in one call.
-constexpr size_t copyChunk = size_t(1) << 25;
+// A copy looks at `stop` after every chunk, which the kernel's copy moves in one call:
+// small enough to take a fraction of a second on a slow disk.
+constexpr size_t copyChunk = size_t(1) << 23;
 
 FsError copyData(int in, int out, const std::atomic<bool> *stop)
 {

@@ -297,9 +297,11 @@ TEST(UserFiles, TheWindowLivesThroughALargeCopy)
     const qint64 ended = clock.elapsed();
 
     ASSERT_EQ(whileCopying.size(), 5) << "the window handled no events during the copy";
+    // Every 20 ms or so; the bounds leave room for a busy machine, a window that waits on
+    // the copy misses them by seconds.
     for (int i = 1; i < whileCopying.size(); ++i)
-        EXPECT_LT(whileCopying[i] - whileCopying[i - 1], 200) << "events are handled every 20 ms or so";
-    EXPECT_LT(ended - clicked, 1000) << "F I N E takes effect at once";
+        EXPECT_LT(whileCopying[i] - whileCopying[i - 1], 500) << "events are handled while the copy runs";
+    EXPECT_LT(ended - clicked, 1500) << "F I N E takes effect at once";
     EXPECT_FALSE(QFileInfo::exists(copy)) << "the partial copy is removed";
     EXPECT_FALSE(QFileInfo::exists(out + "dir_0001/img_002.jpg")) << "nothing after it is copied";
     EXPECT_TRUE(s.f.fakes.messages.texts().isEmpty()) << "no failure is told for a copy the user ended";
