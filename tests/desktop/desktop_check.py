@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # The real program on a virtual X screen with the accessibility bus, driven and read as a
-# screen reader does, and ended as a desktop session ends it. Run it inside
-# dbus-run-session (CTest does); it starts a virtual screen of its own:
+# screen reader does, and ended as a desktop session ends it. It starts a virtual screen
+# and a session bus of its own, as a desktop session has them:
 #   desktop_check.py --program build/galventorium --walker build/gal_walk_site --work DIR
 # Each check prints a line when it passes:
 #   names    every control the window shows has a name
@@ -26,7 +26,8 @@ import time
 
 try:
     import pyatspi
-    from Xlib import X, Xatom, display, protocol
+    from gi.repository import GLib
+    from Xlib import X, display, protocol
 except ImportError as missing:
     print("SKIPPED: %s" % missing)
     sys.exit(77)
@@ -67,6 +68,14 @@ class Queries:
         return answer
 
 
+def pump():
+    """Lets the accessibility library take the news it was sent, of programs that appeared
+    among them: it hears them only while its main loop runs."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
 def make_tree(root, files, size):
     """Folders of pictures with mixed-case names, as a camera leaves them."""
     listed = []
@@ -105,6 +114,7 @@ class Program:
         self.app = None
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline and self.app is None:
+            pump()
             for app in pyatspi.Registry.getDesktop(0):
                 try:
                     if app is not None and app.get_process_id() == self.process.pid:
@@ -190,6 +200,7 @@ class Program:
     def wait_until(self, what, condition, seconds):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
+            pump()
             value = condition()
             if value:
                 return value
@@ -295,7 +306,9 @@ def check_names(program):
 
 def start_screen():
     """A virtual X screen on a display number that the server itself picks as free, so that
-    screens started at the same moment by other checks cannot take the same one."""
+    screens started at the same moment by other checks cannot take the same one. The
+    session bus comes after it, as in a desktop session, so that the accessibility bus
+    knows the screen."""
     ready, told = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(told), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                               pass_fds=(told,), stderr=subprocess.DEVNULL)
@@ -317,19 +330,22 @@ def main():
     parser.add_argument("--walker", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--files", type=int, default=40000)
-    parser.add_argument("--size", type=int, default=16384)
+    parser.add_argument("--size", type=int, default=4096)
     args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool"):
+    for tool in ("Xvfb", "xdotool", "dbus-run-session"):
         if shutil.which(tool) is None:
             print("SKIPPED: %s is not installed" % tool)
             return 77
+    if os.environ.get("GAL_DESKTOP_SESSION") != "1":
+        start_screen()
+        env = dict(os.environ, GAL_DESKTOP_SESSION="1")
+        return subprocess.run(["dbus-run-session", "--", sys.executable] + sys.argv, env=env).returncode
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     args.home = os.path.join(args.work, "home")
     os.makedirs(args.home)
     source = os.path.join(args.work, "Foto")
     listed = make_tree(source, args.files, args.size)
-    start_screen()
     queries = Queries()
 
     # A screen reader's view of the window, and its answers during a scan and a build.
@@ -361,6 +377,7 @@ def main():
                         summary[0]):
         fail("the summary reads %r" % summary[0])
     check_site(args, out, user_files(source), source)
+    shutil.rmtree(out)
     print("desktop check: answers: %d queries during a scan of %.1f s and a build of %.1f s of %d files,"
           " the slowest answered in %.3f s; %d progress counts seen; summary %r"
           % (queries.count, scan_seconds, build_seconds, len(listed), queries.slowest, len(counts), summary[0]))
@@ -384,6 +401,9 @@ def main():
     if took > ENDING_LIMIT or program.process.returncode != 0:
         fail("SIGTERM ended the program in %.2f s with code %d" % (took, program.process.returncode))
     copies = check_site(args, out, before, source)
+    if copies >= len(listed):
+        fail("the build had ended before the signal came")
+    shutil.rmtree(out)
     print("desktop check: sigterm: ended in %.3f s during the build, %d of %d files in a working site"
           % (took, copies, len(listed)))
 
