@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -187,12 +188,19 @@ void ImageCache::prune(qint64 maxBytes) const
     };
     QHash<QByteArray, Kept> entries;
     qint64 total = 0;
+    const time_t anHourAgo = ::time(nullptr) - 3600;
     while (struct dirent *d = ::readdir(dir)) {
         const QByteArray name(d->d_name);
-        if (name.size() < 40 || name.startsWith('.'))
-            continue;
         struct stat st;
-        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        if (name.startsWith('.') || ::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(st.st_mode)) {
+            // What a build that was killed while it wrote left behind.
+            if (name.contains(".part-") && ::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                && st.st_mtim.tv_sec < anHourAgo)
+                ::unlinkat(::dirfd(dir), d->d_name, 0);
+            continue;
+        }
+        if (name.size() < 40)
             continue;
         Kept &k = entries[name.left(40)];
         k.bytes += st.st_size;

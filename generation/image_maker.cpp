@@ -52,12 +52,15 @@ ImageMaker::~ImageMaker()
 
 bool ImageMaker::tryAdd(Job job)
 {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_cancel || m_queue.size() >= m_maxQueued)
             return false;
         ++m_folders[job.folder].pending;
         m_queue.push_back(std::move(job));
+        m_queued.store(int(m_queue.size()), std::memory_order_release);
+        wake = !m_spinning;
         // The workers start with the first job: a build of files that are no pictures,
         // or of none, costs no threads at all.
         if (m_workers.empty()) {
@@ -67,7 +70,8 @@ bool ImageMaker::tryAdd(Job job)
         }
     }
     m_added.fetch_add(1, std::memory_order_relaxed);
-    m_jobReady.notify_one();
+    if (wake)
+        m_jobReady.notify_one();
     return true;
 }
 
@@ -125,6 +129,7 @@ void ImageMaker::cancel()
         for (const Job &job : m_queue)
             --m_folders[job.folder].pending;
         m_queue.clear();
+        m_queued.store(0, std::memory_order_release);
         // The folders closed already keep a list of what is done, so that their pages
         // find every file they name.
         QList<int> done;
@@ -145,17 +150,41 @@ void ImageMaker::work()
         Job job;
         {
             std::unique_lock lock(m_mutex);
+            if (m_queue.empty() && !m_ending && !m_spinning) {
+                // One worker waits for the next job awake for a moment: waking a sleeping
+                // thread for each of many quick jobs (files that are no pictures) would
+                // cost the build more than the jobs.
+                m_spinning = true;
+                lock.unlock();
+                spinForJob();
+                lock.lock();
+                m_spinning = false;
+            }
             m_jobReady.wait(lock, [this] { return m_ending || !m_queue.empty(); });
             if (m_queue.empty())
                 return;
             job = std::move(m_queue.front());
             m_queue.pop_front();
+            m_queued.store(int(m_queue.size()), std::memory_order_release);
             ++m_running;
         }
         m_changed.notify_all();  // room in the queue
         Result result;
         const bool made = !m_cancel && make(job, result);
         finishJob(job, made ? &result : nullptr);
+    }
+}
+
+void ImageMaker::spinForJob()
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(1);
+    for (int round = 0; m_queued.load(std::memory_order_acquire) == 0 && !m_cancel; ++round) {
+        if (round % 64 == 63 && Clock::now() >= until)
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
     }
 }
 

@@ -81,6 +81,7 @@ private:
         QMap<int, Result> results;
     };
     void work();
+    void spinForJob();
     bool make(const Job &job, Result &result);
     bool fromCache(const Job &job, const QByteArray &key, Result &result);
     Result named(const Job &job, const webimages::Sizes &sizes) const;
@@ -104,6 +105,8 @@ private:
     std::condition_variable m_jobReady;  // workers wait for jobs
     std::condition_variable m_changed;   // the build waits for room and for the end
     std::deque<Job> m_queue;
+    std::atomic<int> m_queued = 0;  // its size, for the worker that waits awake
+    bool m_spinning = false;
     size_t m_maxQueued = 0;
     int m_running = 0;  // jobs taken by workers, not yet finished
     std::map<int, Folder> m_folders;

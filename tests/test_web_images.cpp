@@ -196,8 +196,13 @@ TEST(ImageCache, StoredImagesComeBackAndTheLeastUsedArePruned)
     EXPECT_TRUE(cache.lookup(keys[0], entry));
     EXPECT_FALSE(QFile::exists(folder + u'/' + QString(keys[1]) + "-a.jpg"));
     EXPECT_FALSE(QFile::exists(folder + u'/' + QString(keys[1]) + ".txt"));
+    // What a killed build left half-written goes once it is an hour old.
+    const QString stale = folder + "/." + QString(QByteArray(40, 'e')) + "-a.jpg.part-1f", fresh = stale + "2";
+    writeFile(stale, "half");
+    writeFile(fresh, "being written");
+    setTime(stale, ::time(nullptr) - 7200);
     cache.prune(0);
-    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(fresh).fileName()});
 }
 
 // The lists of the folders' images that a maker writes, read back.
