@@ -148,8 +148,12 @@ function filesIn(site, n) {
   return Math.min(site.max, LIST.length - (n - 1) * site.max);
 }
 
-// Every image of the page shown and decoded.
+// Every image of the page shown and decoded. The menus make their tiles by script, as
+// lazy images that start loading once laid out, which on a busy machine can be after the
+// load event: they are given time to finish (a broken one finishes too, and fails below).
 async function checkImages(site, page) {
+  await page.waitForFunction(() => [...document.images].every((i) => i.complete), null, { timeout: 15000 })
+    .catch(() => {});
   const images = await page.$$eval('img', (all) => all.map((i) => ({ src: i.currentSrc || i.src, ok: i.complete && i.naturalWidth > 0 })));
   for (const image of images) {
     imagesChecked++;
