@@ -148,11 +148,11 @@ function filesIn(site, n) {
   return Math.min(site.max, LIST.length - (n - 1) * site.max);
 }
 
-// Every image of the page shown and decoded. The menus make their tiles by script, as
-// lazy images that start loading once laid out, which on a busy machine can be after the
-// load event: they are given time to finish (a broken one finishes too, and fails below).
+// Every image of the page shown and decoded. The pictures of a menu load lazily, after the
+// page's load event: they are given time to arrive, which a busy machine needs.
 async function checkImages(site, page) {
-  await page.waitForFunction(() => [...document.images].every((i) => i.complete), null, { timeout: 15000 })
+  await page
+    .waitForFunction(() => Array.from(document.images).every((i) => i.complete), undefined, { timeout: 10000 })
     .catch(() => {});
   const images = await page.$$eval('img', (all) => all.map((i) => ({ src: i.currentSrc || i.src, ok: i.complete && i.naturalWidth > 0 })));
   for (const image of images) {
