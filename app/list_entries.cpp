@@ -43,24 +43,18 @@ void ListEntries::append(QStringView text)
     const qsizetype slash = text.lastIndexOf(u'/');
     const QStringView folder = text.first(slash + 1);
     quint32 index = 0;
-    if (folder.isEmpty())
-        index = 0;
-    else if (folder == QStringView(m_folders[m_lastFolder]))
-        index = m_lastFolder;
-    else
-        index = folderIndex(folder.toString());
+    if (!folder.isEmpty())
+        index = folder == QStringView(m_folders[m_lastFolder]) ? m_lastFolder : folderIndex(folder.toString());
     push(index, text.sliced(slash + 1));
 }
 
 void ListEntries::append(const QString &folder, QStringView name)
 {
+    // The scan hands the same folder text for every file of a folder: the same data is the
+    // same folder without comparing it.
     const QString &last = m_folders[m_lastFolder];
-    quint32 index = m_lastFolder;
-    if (folder.isEmpty())
-        index = 0;
-    else if (folder.constData() != last.constData() && folder != last)
-        index = folderIndex(folder);
-    push(index, name);
+    const bool same = folder.size() == last.size() && (folder.constData() == last.constData() || folder == last);
+    push(folder.isEmpty() ? 0 : same ? m_lastFolder : folderIndex(folder), name);
 }
 
 quint32 ListEntries::folderIndex(const QString &folder)

@@ -1,5 +1,6 @@
 #include "progress_panel.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -72,9 +73,21 @@ void ProgressPanel::refresh()
         m_clock.stop();
 
     setVisible(v.phase != ProgressModel::Phase::Idle);
-    setElided(m_line1, v.line1, Qt::ElideRight);
-    // A folder's path says most at its end.
-    setElided(m_line2, v.line2, Qt::ElideLeft);
+    QString line1 = v.line1, line2 = v.line2;
+    // A summary too long for its line goes on over the second one, at a comma.
+    const QFontMetrics metrics = m_line1->fontMetrics();
+    if (v.phase == ProgressModel::Phase::Summary && metrics.horizontalAdvance(line1) > m_line1->width()) {
+        for (qsizetype comma = line1.lastIndexOf(QStringLiteral(", ")); comma > 0;
+             comma = line1.lastIndexOf(QStringLiteral(", "), comma - 1)) {
+            if (metrics.horizontalAdvance(line1.left(comma + 1)) <= m_line1->width()) {
+                line2 = line1.mid(comma + 2);
+                line1.truncate(comma + 1);
+                break;
+            }
+        }
+    }
+    setElided(m_line1, line1, Qt::ElideRight);
+    setElided(m_line2, line2, v.line2IsPath ? Qt::ElideLeft : Qt::ElideRight);
     m_bar->setVisible(v.bar);
     if (m_bar->maximum() != v.barMaximum)
         m_bar->setRange(0, v.barMaximum);

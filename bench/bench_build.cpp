@@ -103,6 +103,19 @@ double copiesAlone(gal::FileSystem &fs, const QStringList &files, const QString 
     return timer.nsecsElapsed() / 1e9;
 }
 
+// Counts the repaints of the progress bar, which changes with every file done.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -153,33 +166,44 @@ int main(int argc, char **argv)
     gal::frmALBUM window(state, platform);
     window.show();
     QApplication::processEvents();
+    PaintCounter counter;
+    if (QWidget *bar = window.findChild<QWidget *>(QStringLiteral("progressBar")))
+        bar->installEventFilter(&counter);
 
-    QList<double> buildTimes, copyTimes, aloneTimes;
-    for (int round = 1; round <= rounds; ++round) {
-        const QString out = work.path() + QStringLiteral("/sito_%1").arg(round);
-        const QString copy = work.path() + QStringLiteral("/copia_%1").arg(round);
+    // One build into a folder of its own; the seconds it took and the repaints of the bar.
+    auto build = [&](const QString &out) {
         QDir().mkpath(out);
-
         window.listReplace(files);
         window.setText(gal::TextBox::txtNUM_FILE, QString::number(files.size()));
         window.setText(gal::TextBox::txtNOME_FILE_HTM, out + "/index.htm");
         window.setEnabled(gal::Button::Command1, true);
         messages.clear();
+        counter.paints = 0;
         QElapsedTimer timer;
         timer.start();
         window.Command1_Click();
-        const double build = timer.nsecsElapsed() / 1e9;
+        return std::pair{timer.nsecsElapsed() / 1e9, counter.paints};
+    };
 
-        timer.restart();
+    QList<double> buildTimes, hiddenTimes, copyTimes, aloneTimes;
+    for (int round = 1; round <= rounds; ++round) {
+        const QString out = work.path() + QStringLiteral("/sito_%1").arg(round);
+        const QString copy = work.path() + QStringLiteral("/copia_%1").arg(round);
+        const auto [seconds, paints] = build(out);
+
+        QElapsedTimer timer;
+        timer.start();
         const int rc = QProcess::execute("cp", {"-r", source, copy});
         const double cp = timer.nsecsElapsed() / 1e9;
         if (rc != 0)
             return 1;
 
         const int copies = int(QDir(out + "/dir_0001").entryList({"img_*.jpg"}, QDir::Files).size());
-        std::printf("round %d: build %.3f s, cp -r %.3f s, %lld messages, %d copies in dir_0001\n", round, build, cp,
-                    static_cast<long long>(messages.texts().size()), copies);
-        buildTimes.append(build);
+        std::printf("round %d: build %.3f s, cp -r %.3f s, %lld messages, %d copies in dir_0001, "
+                    "progress bar painted %d times (%.0f a second)\n",
+                    round, seconds, cp, static_cast<long long>(messages.texts().size()), copies, paints,
+                    paints / seconds);
+        buildTimes.append(seconds);
         copyTimes.append(cp);
         QDir(out).removeRecursively();
         QDir(copy).removeRecursively();
@@ -191,8 +215,17 @@ int main(int argc, char **argv)
         aloneTimes.append(copiesAlone(fs, files, alone));
         QDir(alone).removeRecursively();
     }
+    // The window shows the progress when the figures tell it they changed; without that the
+    // figures are kept but never shown, which tells what showing them costs.
+    progress.setListener(nullptr);
+    for (int round = 1; round <= rounds; ++round) {
+        const QString out = work.path() + QStringLiteral("/ombra_%1").arg(round);
+        hiddenTimes.append(build(out).first);
+        QDir(out).removeRecursively();
+    }
     const double b = median(buildTimes), c = median(copyTimes), a = median(aloneTimes);
     std::printf("median build %.3f s: its copies alone %.3f s, the rest not hidden behind them %.3f s\n", b, a, b - a);
+    std::printf("median build with the progress not shown %.3f s\n", median(hiddenTimes));
     std::printf("median cp -r %.3f s\n", c);
     std::printf("ratio: %.2f\n", b / c);
     return 0;

@@ -396,8 +396,9 @@ void PageRun::waitForImages()
 {
     if (!m_images)
         return;
-    // Most builds find their images done by the time the page is closed.
-    for (int slice = 100; !m_stopped && !m_images->waitUntilDone(slice); slice = 20) {
+    // Most builds find their images done by the time the page is closed; the others wait in
+    // the slices of the window's events, so that it goes on repainting and answering.
+    while (!m_stopped && !m_images->waitUntilDone(20)) {
         reportImages();
         processEvents();
     }

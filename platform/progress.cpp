@@ -158,6 +158,7 @@ ProgressModel::View ProgressModel::view() const
     case Phase::Scan:
         v.line1 = QStringLiteral("Trovati ") + counted(m_found, "file", "files");
         v.line2 = m_folder;
+        v.line2IsPath = true;
         v.title = counted(m_found, "file", "files");
         v.bar = true;
         break;
@@ -168,18 +169,22 @@ ProgressModel::View ProgressModel::view() const
         v.barMaximum = qMax(m_total, 1);
         v.barValue = m_total > 0 ? m_done : 1;
         const QString count = QString::number(m_done) + QStringLiteral(" di ") + QString::number(m_total);
+        // What is done on the first line, the time and the images on the second; each line
+        // stays within the 168 pixels of the band at the lengths a large build reaches.
         if (m_phase == Phase::Resources)
             v.line1 = count + QStringLiteral(" - risorse del sito");
         else
             v.line1 = m_albumFolder.isEmpty() ? count : count + QStringLiteral(" - ") + m_albumFolder;
-        QStringList parts{clock};
-        if (m_phase == Phase::Build && m_done > 0 && m_done < m_total && ms >= estimateAfterMs)
-            parts.append(QStringLiteral("restano ") + clockText((ms * (m_total - m_done) / m_done + 999) / 1000 * 1000));
         if (m_warnings > 0)
-            parts.append(counted(m_warnings, "avviso", "avvisi"));
+            v.line1 += QStringLiteral(", ") + counted(m_warnings, "avviso", "avvisi");
+        QStringList parts{clock};
+        const bool filesLeft = m_done < m_total;
+        if (m_phase == Phase::Build && m_done > 0 && filesLeft && ms >= estimateAfterMs)
+            parts.append(QStringLiteral("restano ") + clockText((ms * (m_total - m_done) / m_done + 999) / 1000 * 1000));
+        // How many images there are to make is known once every file is copied.
         if (m_previewsTotal > 0)
-            parts.append(QStringLiteral("anteprime ") + QString::number(m_previews) + QStringLiteral(" di ")
-                         + QString::number(m_previewsTotal));
+            parts.append(QStringLiteral("anteprime ") + QString::number(m_previews)
+                         + (filesLeft ? QString() : QStringLiteral(" di ") + QString::number(m_previewsTotal)));
         v.line2 = parts.join(QStringLiteral(", "));
         v.title = QString::number(percent) + u'%';
         break;

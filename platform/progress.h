@@ -43,6 +43,7 @@ public:
         Phase phase = Phase::Idle;
         QString line1;
         QString line2;
+        bool line2IsPath = false;  // a folder, which says most at its end
         QString title;  // put before the window's own title; empty while idle
         bool bar = false;
         int barMaximum = 0;  // 0: the bar only shows that work runs

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QListView>
@@ -116,6 +117,20 @@ TEST(Dialogs, WhileABoxIsUpOnlyTheExitTakesInput)
     EXPECT_EQ(r.window->listCount(), 1);
 }
 
+// Every file below a folder: its name with its inode and bytes.
+QMap<QString, QPair<quint64, QByteArray>> sourceTree(const QString &folder)
+{
+    QMap<QString, QPair<quint64, QByteArray>> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        FileId id;
+        RealFileSystem().kind(path, &id);
+        files.insert(path.mid(folder.size()), {id.inode, readFile(path)});
+    }
+    return files;
+}
+
 TEST(Dialogs, ExitDuringAFailureBoxOfABuildLeavesAWorkingSite)
 {
     for (const bool byClosing : {false, true}) {
@@ -131,6 +146,7 @@ TEST(Dialogs, ExitDuringAFailureBoxOfABuildLeavesAWorkingSite)
         r.window->setText(TextBox::txtNUM_FILE, "4");
         r.window->setText(TextBox::txtNOME_FILE_HTM, out + "index.htm");
         r.window->setEnabled(Button::Command1, true);
+        const auto sources = sourceTree(work.path() + "/foto");
         QStringList boxes;
         WhenADialogOpens then([&](QDialog *box) {
             boxes.append(qobject_cast<QMessageBox *>(box)->text());
@@ -148,6 +164,7 @@ TEST(Dialogs, ExitDuringAFailureBoxOfABuildLeavesAWorkingSite)
         EXPECT_TRUE(walk.broken.isEmpty()) << walk.report().toStdString();
         EXPECT_TRUE(QFileInfo::exists(out + "dir_0001/menu.htm"));
         EXPECT_TRUE(QFileInfo::exists(out + "pulsante.jpg"));
+        EXPECT_EQ(sourceTree(work.path() + "/foto"), sources) << "names, inodes and bytes of the user's files";
     }
 }
 

@@ -139,8 +139,8 @@ TEST(Progress, OfABuildAtSetPoints)
         const struct { const char *point; Shown shown; } rows[] = {
             {"start", {true, "0 di 12", "0:00", true, 12, 0, "0%"}},
             {"middle", {true, "6 di 12 - " + d2, "0:06, restano 0:06", true, 12, 6, "50%"}},
-            {"failed copy", {true, "6 di 12 - " + d2, "0:06, restano 0:06, 1 avviso", true, 12, 6, "50%"}},
-            {"last file", {true, "12 di 12 - " + d3, "0:12, 1 avviso", true, 12, 12, "100%"}},
+            {"failed copy", {true, "6 di 12 - " + d2 + ", 1 avviso", "0:06, restano 0:06", true, 12, 6, "50%"}},
+            {"last file", {true, "12 di 12 - " + d3 + ", 1 avviso", "0:12", true, 12, 12, "100%"}},
             {"question", {true, summary, "", false, 0, 0, summary}},
         };
         for (const auto &r : rows)
@@ -206,11 +206,42 @@ TEST(Progress, ClockAndEstimate)
         EXPECT_EQ(p.view().line2, e.line2) << e.ms << " " << e.done;
     }
 
+    // The images to make are known once every file is copied.
     FakeProgress p;
-    p.buildStarted(4);
-    p.buildPreviews(1, 4);
+    p.buildStarted(2);
+    p.buildPreviews(1, 1);
     p.buildFileDone("dir_0001", true);
-    EXPECT_EQ(p.view().line2, "0:00, anteprime 1 di 4");
+    EXPECT_EQ(p.view().line2, "0:00, anteprime 1");
+    p.buildFileDone("dir_0001", true);
+    p.buildPreviews(1, 2);
+    EXPECT_EQ(p.view().line2, "0:00, anteprime 1 di 2");
+}
+
+// The lines at the lengths of a large build fit the band, and a summary too long for one
+// line goes on over the second.
+TEST(Progress, LongFiguresFitTheBand)
+{
+    WindowFixture f;
+    FakeProgress &p = f.fakes.progress;
+    p.buildStarted(100000);
+    for (int i = 0; i < 12; ++i)
+        p.buildWarning();
+    for (int i = 0; i < 99999; ++i)
+        p.buildFileDone("dir_0001", true);
+    p.buildCopying("dir_9999");
+    p.buildPreviews(99998, 99999);
+    p.clockMs = 36000000 - 1000;
+    Shown during = shownBy(f);
+    EXPECT_EQ(during.line1, "99999 di 100000 - dir_9999, 12 avvisi");
+    EXPECT_EQ(during.line2, "9:59:59, restano 0:01, anteprime 99998");
+
+    p.clockMs = 36000000 + 3723000;
+    p.buildEnded();
+    p.clockMs += 3600000;  // the time of the summary is the build's
+    const Shown summary = shownBy(f);
+    EXPECT_EQ(summary.line1, "99999 files in 1 cartella, 12 avvisi,");
+    EXPECT_EQ(summary.line2, "11:02:03");
+    EXPECT_EQ(summary.title, "99999 files in 1 cartella, 12 avvisi, 11:02:03");
 }
 
 }  // namespace

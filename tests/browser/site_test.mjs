@@ -148,8 +148,12 @@ function filesIn(site, n) {
   return Math.min(site.max, LIST.length - (n - 1) * site.max);
 }
 
-// Every image of the page shown and decoded.
+// Every image of the page shown and decoded. The pictures of a menu load lazily, after the
+// page's load event: they are given time to arrive, which a busy machine needs.
 async function checkImages(site, page) {
+  await page
+    .waitForFunction(() => Array.from(document.images).every((i) => i.complete), undefined, { timeout: 10000 })
+    .catch(() => {});
   const images = await page.$$eval('img', (all) => all.map((i) => ({ src: i.currentSrc || i.src, ok: i.complete && i.naturalWidth > 0 })));
   for (const image of images) {
     imagesChecked++;

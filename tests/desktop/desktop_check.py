@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # The real program on a virtual X screen with the accessibility bus, driven and read as a
-# screen reader does, and ended as a desktop session ends it. Run it inside xvfb-run and
-# dbus-run-session (CTest does):
+# screen reader does, and ended as a desktop session ends it. Run it inside
+# dbus-run-session (CTest does); it starts a virtual screen of its own:
 #   desktop_check.py --program build/galventorium --walker build/gal_walk_site --work DIR
 # Each check prints a line when it passes:
 #   names    every control the window shows has a name
@@ -10,6 +10,7 @@
 #   sigterm  SIGTERM in the middle of a build ends the program within a second
 #   box      SIGTERM, the window's close and a click on F I N E, each while a failure box
 #            is up, end the program within a second
+#   sigint   SIGINT ends the program within a second
 # After every ending the site passes the link walker, every copy is whole, every album
 # folder has its menu, and the user's files are all there with their bytes.
 # Exit code: 0 when everything passed, 1 on a failure, 77 when a tool is missing.
@@ -292,6 +293,24 @@ def check_names(program):
     print("desktop check: names: every control of the window has a name")
 
 
+def start_screen():
+    """A virtual X screen on a display number that the server itself picks as free, so that
+    screens started at the same moment by other checks cannot take the same one."""
+    ready, told = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(told), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                              pass_fds=(told,), stderr=subprocess.DEVNULL)
+    started.append(server)
+    os.close(told)
+    number = b""
+    while not number.endswith(b"\n"):
+        byte = os.read(ready, 1)
+        if not byte:
+            fail("the virtual screen did not start")
+        number += byte
+    os.close(ready)
+    os.environ["DISPLAY"] = ":" + number.decode().strip()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -300,7 +319,7 @@ def main():
     parser.add_argument("--files", type=int, default=40000)
     parser.add_argument("--size", type=int, default=16384)
     args = parser.parse_args()
-    for tool in ("xdotool",):
+    for tool in ("Xvfb", "xdotool"):
         if shutil.which(tool) is None:
             print("SKIPPED: %s is not installed" % tool)
             return 77
@@ -310,6 +329,7 @@ def main():
     os.makedirs(args.home)
     source = os.path.join(args.work, "Foto")
     listed = make_tree(source, args.files, args.size)
+    start_screen()
     queries = Queries()
 
     # A screen reader's view of the window, and its answers during a scan and a build.
@@ -392,6 +412,16 @@ def main():
         os.rename(os.path.join(args.work, "via"), os.path.join(source, vanished[0][0], vanished[1][0]))
         print("desktop check: box: %s with a failure box up ended the program in %.3f s, %d files in a working site"
               % (how, took, copies))
+
+    # SIGINT, as Ctrl+C in a terminal sends it, ends the program as F I N E does.
+    program = Program(args, queries)
+    sent = time.monotonic()
+    program.process.send_signal(signal.SIGINT)
+    program.ended_within(ENDING_LIMIT)
+    took = time.monotonic() - sent
+    if took > ENDING_LIMIT or program.process.returncode != 0:
+        fail("SIGINT ended the program in %.2f s with code %d" % (took, program.process.returncode))
+    print("desktop check: sigint: ended the program in %.3f s" % took)
     shutil.rmtree(args.work, ignore_errors=True)
     return 0
 
