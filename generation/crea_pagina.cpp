@@ -407,11 +407,13 @@ void PageRun::waitForImages()
     reportImages();
 }
 
-// The images made so far, once there are pictures among the files.
+// The images made so far, once there are pictures among the files, out of the files handed
+// over but those found to be no pictures.
 void PageRun::reportImages()
 {
-    const std::pair<int, int> now{m_images->picturesMade(), m_images->picturesFound()};
-    if (now.second > 0 && now != m_imagesReported) {
+    const int made = m_images->picturesMade();
+    const std::pair<int, int> now{made, m_images->added() - m_images->finished() + made};
+    if ((made > 0 || m_images->picturesFound() > 0) && now != m_imagesReported) {
         m_imagesReported = now;
         m_platform.progress.buildPreviews(now.first, now.second);
     }

@@ -59,7 +59,7 @@ bool ImageMaker::tryAdd(Job job)
             return false;
         ++m_folders[job.folder].pending;
         m_queue.push_back(std::move(job));
-        m_queued.store(int(m_queue.size()), std::memory_order_release);
+        m_queued.store(int(m_queue.size() + m_listsDue.size()), std::memory_order_release);
         wake = !m_spinning;
         // The workers start with the first job: a build of files that are no pictures,
         // or of none, costs no threads at all.
@@ -87,8 +87,19 @@ void ImageMaker::folderClosed(int folder, const QString &albumPath)
     Folder &f = m_folders[folder];
     f.closed = true;
     f.albumPath = albumPath;
-    if (f.pending == 0)
+    if (f.pending > 0)
+        return;  // the worker that finishes its last file writes the list
+    if (m_workers.empty() || m_cancel) {
         writeList(lock, folder);
+        return;
+    }
+    // Written by a worker too, off the build's way.
+    m_listsDue.push_back(folder);
+    m_queued.store(int(m_queue.size() + m_listsDue.size()), std::memory_order_release);
+    const bool wake = !m_spinning;
+    lock.unlock();
+    if (wake)
+        m_jobReady.notify_one();
 }
 
 // Called with the lock held, for a closed folder whose files are all done; the list is
@@ -129,7 +140,7 @@ void ImageMaker::cancel()
         for (const Job &job : m_queue)
             --m_folders[job.folder].pending;
         m_queue.clear();
-        m_queued.store(0, std::memory_order_release);
+        m_queued.store(int(m_listsDue.size()), std::memory_order_release);
         // The folders closed already keep a list of what is done, so that their pages
         // find every file they name.
         QList<int> done;
@@ -150,7 +161,7 @@ void ImageMaker::work()
         Job job;
         {
             std::unique_lock lock(m_mutex);
-            if (m_queue.empty() && !m_ending && !m_spinning) {
+            if (m_queue.empty() && m_listsDue.empty() && !m_ending && !m_spinning) {
                 // One worker waits for the next job awake for a moment: waking a sleeping
                 // thread for each of many quick jobs (files that are no pictures) would
                 // cost the build more than the jobs.
@@ -160,12 +171,19 @@ void ImageMaker::work()
                 lock.lock();
                 m_spinning = false;
             }
-            m_jobReady.wait(lock, [this] { return m_ending || !m_queue.empty(); });
+            m_jobReady.wait(lock, [this] { return m_ending || !m_queue.empty() || !m_listsDue.empty(); });
+            if (!m_listsDue.empty()) {
+                const int folder = m_listsDue.front();
+                m_listsDue.pop_front();
+                m_queued.store(int(m_queue.size() + m_listsDue.size()), std::memory_order_release);
+                writeList(lock, folder);
+                continue;
+            }
             if (m_queue.empty())
                 return;
             job = std::move(m_queue.front());
             m_queue.pop_front();
-            m_queued.store(int(m_queue.size()), std::memory_order_release);
+            m_queued.store(int(m_queue.size() + m_listsDue.size()), std::memory_order_release);
             ++m_running;
         }
         m_changed.notify_all();  // room in the queue

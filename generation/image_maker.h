@@ -105,7 +105,8 @@ private:
     std::condition_variable m_jobReady;  // workers wait for jobs
     std::condition_variable m_changed;   // the build waits for room and for the end
     std::deque<Job> m_queue;
-    std::atomic<int> m_queued = 0;  // its size, for the worker that waits awake
+    std::deque<int> m_listsDue;     // closed folders whose lists a worker is to write
+    std::atomic<int> m_queued = 0;  // the size of both, for the worker that waits awake
     bool m_spinning = false;
     size_t m_maxQueued = 0;
     int m_running = 0;  // jobs taken by workers, not yet finished

@@ -83,6 +83,9 @@ bool mayBePicture(const QByteArray &h)
 // asked only for the Windows bitmaps and metafiles, told by their first bytes.
 Loader loaderOf(const QByteArray &path, const QByteArray &h)
 {
+    // ImageMagick does not tell a metafile by its bytes, but reads it when asked.
+    if (windowsPicture(h))
+        return Loader::Magick;
     const char *name = vips_foreign_find_load(path.constData());
     if (!name) {
         vips_error_clear();
@@ -95,11 +98,10 @@ Loader loaderOf(const QByteArray &path, const QByteArray &h)
         {"VipsForeignLoadJpegFile", Loader::Jpeg}, {"VipsForeignLoadPngFile", Loader::Png},
         {"VipsForeignLoadWebpFile", Loader::Webp}, {"VipsForeignLoadTiffFile", Loader::Tiff},
         {"VipsForeignLoadNsgifFile", Loader::Gif}, {"VipsForeignLoadHeifFile", Loader::Heif},
-        {"VipsForeignLoadMagickFile", Loader::Magick},
     };
     for (const auto &t : trusted)
         if (std::strcmp(name, t.name) == 0)
-            return t.loader == Loader::Magick && !windowsPicture(h) ? Loader::None : t.loader;
+            return t.loader;
     return Loader::None;
 }
 

@@ -12,10 +12,14 @@
 #   {{prev}}, {{next}}  picture page: the positions before and after; a line holding one
 #               is left out where that position does not exist (before 001, after 999)
 #   {{first}}   picture page: the line is kept in the page of position 001 only
+#   {{images}}  the name of an album folder's list of web images, in the case of the copy
 # Every line is written with CR LF, as the program writes its own pages.
 cmake_minimum_required(VERSION 3.22)
 
 set(LAST_POSITION 999)
+# As naming::imagesData names it (generation/album_naming.cpp); the resource tests check
+# that both agree.
+set(IMAGES_DATA "immagini.js")
 
 # Replaces the case tokens of TEXT for a copy in upper (UPPER true) or lower case.
 function(resolve_case text upper out)
@@ -57,6 +61,7 @@ endfunction()
 function(read_pattern name out)
     file(READ "${PATTERNS}/${name}" text)
     string(REPLACE "\r" "" text "${text}")
+    string(REPLACE "{{images}}" "{{c:${IMAGES_DATA}}}" text "${text}")
     if(NOT text MATCHES "\n$")
         string(APPEND text "\n")
     endif()

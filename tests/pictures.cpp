@@ -217,6 +217,46 @@ QByteArray pngBomb(int width, int height)
     return QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) + chunk("IEND", {});
 }
 
+QByteArray metafile()
+{
+    QByteArray records;
+    const auto record = [&records](quint16 function, std::initializer_list<qint16> parameters) {
+        QByteArray r(6, '\0');
+        qToLittleEndian<quint32>(quint32(3 + parameters.size()), r.data());
+        qToLittleEndian<quint16>(function, r.data() + 4);
+        for (const qint16 p : parameters) {
+            QByteArray word(2, '\0');
+            qToLittleEndian<qint16>(p, word.data());
+            r += word;
+        }
+        records += r;
+    };
+    record(0x020B, {0, 0});               // window origin
+    record(0x020C, {96, 96});             // window extent
+    record(0x02FC, {0, 0xFF, 0, 0});      // a solid red brush
+    record(0x012D, {0});                  // selected
+    record(0x041B, {80, 90, 10, 10});     // a rectangle
+    record(0x0000, {});                   // the end
+    QByteArray header(18, '\0');
+    qToLittleEndian<quint16>(1, header.data());
+    qToLittleEndian<quint16>(9, header.data() + 2);
+    qToLittleEndian<quint16>(0x0300, header.data() + 4);
+    qToLittleEndian<quint32>(quint32((18 + records.size()) / 2), header.data() + 6);
+    qToLittleEndian<quint16>(1, header.data() + 10);
+    qToLittleEndian<quint32>(16, header.data() + 12);
+    // The placeable header in front: its key, the bounds, 96 units an inch, a checksum.
+    QByteArray placeable(22, '\0');
+    qToLittleEndian<quint32>(0x9AC6CDD7u, placeable.data());
+    qToLittleEndian<qint16>(96, placeable.data() + 10);
+    qToLittleEndian<qint16>(96, placeable.data() + 12);
+    qToLittleEndian<quint16>(96, placeable.data() + 14);
+    quint16 sum = 0;
+    for (int i = 0; i < 20; i += 2)
+        sum ^= qFromLittleEndian<quint16>(placeable.constData() + i);
+    qToLittleEndian<quint16>(sum, placeable.data() + 20);
+    return placeable + header + records;
+}
+
 Decoded decodeJpeg(const QByteArray &jpeg, int x, int y)
 {
     webimages::start();

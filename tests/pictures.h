@@ -28,6 +28,9 @@ bool writePhoto(const QString &path, int width, int height, int seed);
 // few empty rows: a few hundred bytes that would decode to gigabytes.
 QByteArray pngBomb(int width, int height);
 
+// A Windows metafile of a filled rectangle, an inch square at 96 units an inch.
+QByteArray metafile();
+
 // What libvips reads of a JPEG made by the program.
 struct Decoded {
     bool ok = false;

@@ -2,6 +2,7 @@
 // letter cases with their markers where the writers look for them, and lines as the
 // writers read them.
 
+#include "album_naming.h"
 #include "window_fixture.h"
 
 #include <QFile>
@@ -195,6 +196,19 @@ TEST(ResourceSet, TemplatesNameFilesInTheirOwnCase)
     }
     for (const char *name : {"INTEST_2.HTM", "PIEDE.HTM", "PIEDE_2.HTM"})
         EXPECT_EQ(referencedNames(name), QStringList()) << name << " names a file but is shipped in one case only";
+}
+
+// The menus and picture pages load their folder's list of web images under the name the
+// build gives it, in the case of the template.
+TEST(ResourceSet, TemplatesLoadTheListOfWebImages)
+{
+    for (bool upper : {true, false}) {
+        const QByteArray script = "<script src=\"" + naming::imagesData(upper).toLatin1() + "\"></script>\r";
+        for (const char *name : {"MENU.HTM", "GALVENTORIUM_DEFAULT/DIR_0001/IMG_001.HTM", "GALVENTORIUM_DEFAULT/DIR_0001/IMG_999.HTM"}) {
+            const QString file = upper ? QString(name) : QString(name).toLower();
+            EXPECT_EQ(templateLines(file).count(script), 1) << file.toStdString();
+        }
+    }
 }
 
 // The menu carries the page number, the two folder links and one picture reference per

@@ -67,12 +67,17 @@ TEST(WebImages, EachKindOfPictureGetsTheImagesItNeeds)
         {"phone.heic", {400, 300}, {360, 270}, {400, 300}, {400, 300}},
         {"paint.bmp", {800, 600}, {360, 270}, {800, 600}, {800, 600}},
         {"small.gif", {200, 150}, {200, 150}, {}, {200, 150}},
+        // Through ImageMagick, an inch at 72 dots an inch.
+        {"clipart.wmf", {}, {72, 72}, {72, 72}, {72, 72}},
         {"large.gif", {2500, 100}, {360, 14}, {2048, 82}, {2500, 100}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.file);
         const QString path = dir.path() + u'/' + row.file;
-        ASSERT_TRUE(writePicture(path, row.picture));
+        if (path.endsWith(".wmf"))
+            writeFile(path, metafile());
+        else
+            ASSERT_TRUE(writePicture(path, row.picture));
         const webimages::Header header = webimages::inspect(path);
         ASSERT_TRUE(header.readable());
         EXPECT_EQ(header.upright, row.original);
@@ -93,9 +98,15 @@ TEST(WebImages, EachKindOfPictureGetsTheImagesItNeeds)
             expectWebJpeg(made.screen, row.screen, "screen image");
     }
 
+    // The metafile's red rectangle is drawn.
+    const std::atomic<bool> cancel = false;
+    const QString wmf = dir.path() + "/clipart.wmf";
+    const Decoded drawn = decodeJpeg(webimages::make(wmf, webimages::inspect(wmf), cancel).preview, 36, 36);
+    EXPECT_GT(drawn.pixel[0], 200);
+    EXPECT_LT(drawn.pixel[1] + drawn.pixel[2], 100);
+
     // Transparent parts come out white, not black.
     ASSERT_TRUE(writePicture(dir.path() + "/alpha.png", {400, 300, 1, true}));
-    const std::atomic<bool> cancel = false;
     const Made alpha = webimages::make(dir.path() + "/alpha.png", webimages::inspect(dir.path() + "/alpha.png"), cancel);
     const Decoded left = decodeJpeg(alpha.preview, 20, 135);
     EXPECT_GT(left.pixel[0] + left.pixel[1] + left.pixel[2], 3 * 240.0);

@@ -1,11 +1,13 @@
 // Writes the pictures that the browser test needs beyond its committed fixture:
 //   gal_make_pictures photo WIDTH HEIGHT SEED FILE   a photograph's detail (JPEG, TIF, ...)
 //   gal_make_pictures plain WIDTH HEIGHT FILE        a gradient, small and quick
+//   gal_make_pictures metafile FILE                  a Windows metafile
 // The format follows the file's extension.
 
 #include "pictures.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <cstdio>
 
@@ -18,7 +20,12 @@ int main(int argc, char **argv)
         ok = gal::test::writePhoto(a[4], a[1].toInt(), a[2].toInt(), a[3].toInt());
     else if (a.size() == 4 && a[0] == u"plain")
         ok = gal::test::writePicture(a[3], {a[1].toInt(), a[2].toInt()});
+    else if (a.size() == 2 && a[0] == u"metafile") {
+        QFile file(a[1]);
+        ok = file.open(QIODevice::WriteOnly) && file.write(gal::test::metafile()) > 0;
+    }
     else
-        std::fputs("usage: gal_make_pictures photo WIDTH HEIGHT SEED FILE | plain WIDTH HEIGHT FILE\n", stderr);
+        std::fputs("usage: gal_make_pictures photo WIDTH HEIGHT SEED FILE | plain WIDTH HEIGHT FILE | metafile FILE\n",
+                   stderr);
     return ok ? 0 : 1;
 }

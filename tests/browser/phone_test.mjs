@@ -84,7 +84,9 @@ export async function phoneChecks({ browser, builder, pictures, programDir, work
     fs.renameSync(heicSource, heic);
   }
   photos.push(heic);
-  const others = [path.join(src, 'film.mpeg'), path.join(src, 'canto.wav'), path.join(src, 'alba.jpg'), path.join(src, 'ultima.jpg')];
+  const others = [path.join(src, 'film.mpeg'), path.join(src, 'canto.wav'), path.join(src, 'alba.jpg'), path.join(src, 'ultima.jpg'),
+    path.join(src, 'disegno.wmf')];
+  await run(pictures, ['metafile', others[4]]);
   fs.writeFileSync(others[0], Buffer.concat([Buffer.from([0, 0, 1, 0xba]), Buffer.alloc(4096, 0x47)]));
   fs.copyFileSync(path.join(fixture, 'suoni', 'canto.wav'), others[1]);
   fs.copyFileSync(path.join(fixture, 'mare', 'alba.jpg'), others[2]);
@@ -192,6 +194,10 @@ export async function phoneChecks({ browser, builder, pictures, programDir, work
           if (response.status() !== 200 || (await response.body()).length !== size) fail(`phone: picture ${position}: the original cannot be fetched whole`);
         }
       }
+      // The metafile is shown through its JPEG image, which is its preview as well.
+      await page.goto(`${base}/sito/dir_0002/img_005.htm`, { waitUntil: 'load' });
+      const metafile = await page.$eval('#quadro img.foto', (i) => ({ src: i.src, ok: i.complete && i.naturalWidth > 0 })).catch(() => null);
+      if (!metafile || !metafile.ok || !/img_005_anteprima\.jpg$/.test(metafile.src)) fail(`phone: the WMF page shows ${JSON.stringify(metafile)}`);
       // The film (.mpeg) shows the film icon in its tile and on its page.
       await page.goto(`${base}/sito/dir_0002/menu.htm`, { waitUntil: 'load' });
       const filmTile = page.locator('#griglia a.foto').first();
