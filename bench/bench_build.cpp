@@ -72,13 +72,13 @@ void writeProgramFolder(const QString &dir)
                              "<a href=\"../dir_000s/menu.htm\">&gt;</a>\r\n<img src=\"img_001.jpg\">\r\n</HTML>\r\n");
     write(dir + "/INTESTAZ.HTM", "<HTML><body background=\"sfondo_1.gif\">\r\n<div align=\"center\"><center>\r\n");
     write(dir + "/PIEDE.HTM", "</body>\r\n</HTML>\r\n");
-    for (const char *image : {"pulsante.jpg", "sfondo_1.gif", "sfondo_2.gif", "puls_sx3.jpg", "puls_su3.jpg", "puls_dx3.jpg"})
+    for (const QString &image : QStringList{"pulsante.jpg", "sfondo_1.gif", "sfondo_2.gif", "puls_sx3.jpg", "puls_su3.jpg", "puls_dx3.jpg"})
         write(dir + u'/' + image, QByteArray(4096, 'i'));
     for (int p = 1; p <= 9; ++p) {
         const QByteArray n = QByteArray::number(p).rightJustified(3, '0');
-        write(dir + "/galventorium_default/dir_0001/img_" + n + ".htm",
+        write(dir + "/galventorium_default/dir_0001/img_" + QString::fromLatin1(n) + ".htm",
               "<HTML><body>\r\n<img src=\"img_" + n + ".jpg\">\r\n<a href=\"../dir_000s/menu.htm\">&gt;</a>\r\n</body></HTML>\r\n");
-        write(dir + "/GALVENTORIUM_DEFAULT/DIR_0001/IMG_" + n + ".HTM",
+        write(dir + "/GALVENTORIUM_DEFAULT/DIR_0001/IMG_" + QString::fromLatin1(n) + ".HTM",
               "<HTML><body>\r\n<img src=\"IMG_" + n + ".JPG\">\r\n<a href=\"../DIR_000S/MENU.HTM\">&gt;</a>\r\n</body></HTML>\r\n");
     }
 }

@@ -213,7 +213,7 @@ private:
                     continue;
                 const QJsonArray image = images.value(QLatin1String(kind)).toArray();
                 if (!image.at(0).isString() || !sizeGiven(image, 1)) {
-                    broken(it.key(), QString("%1 without its name and size").arg(kind));
+                    broken(it.key(), QString::fromLatin1(kind) + " without its name and size");
                     continue;
                 }
                 ++m_walk.webImages;

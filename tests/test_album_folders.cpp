@@ -248,7 +248,7 @@ TEST(AlbumFolders, FailedCopyTakesNoPlace)
     for (const bool gone : {false, true}) {
         SiteFixture s;
         QStringList sources;
-        for (const char *name : {"a.bmp", "b.jpg", "c.gif", "d.mp3", "e.jpg", "f.jpg", "g.jpg"})
+        for (const QString &name : QStringList{"a.bmp", "b.jpg", "c.gif", "d.mp3", "e.jpg", "f.jpg", "g.jpg"})
             sources.append(s.addFile(QStringLiteral("foto/") + name));
         for (const int failing : {1, 3}) {
             if (gone)
@@ -260,7 +260,7 @@ TEST(AlbumFolders, FailedCopyTakesNoPlace)
         const QString out = s.root() + "/out/";
         QDir().mkpath(out);
         s.build(out + "index.htm");
-        const QString number = gone ? " 53 - File non trovato" : " 57 - Errore di I/O sul dispositivo";
+        const QString number = gone ? QString(" 53 - File non trovato") : QString(" 57 - Errore di I/O sul dispositivo");
         EXPECT_EQ(s.f.fakes.messages.texts(),
                   (QStringList{msgA(number, sources[1], out + "dir_0001/img_002.jpg"),
                                msgA(number, sources[3], out + "dir_0002/img_001.mp3"),
@@ -269,7 +269,7 @@ TEST(AlbumFolders, FailedCopyTakesNoPlace)
         EXPECT_EQ(cellTexts(out + "index.htm"), (QByteArrayList{"SCELTA  1", "SCELTA  2", "SCELTA  3"}));
         EXPECT_EQ(filesIn(out + "dir_0001").filter("img_"), (QStringList{"img_001.bmp", "img_001.htm", "img_002.gif", "img_002.htm"}));
         EXPECT_EQ(filesIn(out + "dir_0002").filter("img_"), (QStringList{"img_001.htm", "img_001.jpg", "img_002.htm", "img_002.jpg"}));
-        const struct { const char *copy; int source; } placed[] = {
+        const struct { QString copy; int source; } placed[] = {
             {"dir_0001/img_001.bmp", 0}, {"dir_0001/img_002.gif", 2}, {"dir_0002/img_001.jpg", 4},
             {"dir_0002/img_002.jpg", 5}, {"dir_0003/img_001.jpg", 6},
         };
@@ -287,7 +287,7 @@ TEST(AlbumFolders, FailedCopyInTheMiddleOfAFolder)
 {
     SiteFixture s;
     QStringList sources;
-    for (const char *name : {"a.jpg", "b.jpg", "c.gif", "d.jpg", "e.jpg"})
+    for (const QString &name : QStringList{"a.jpg", "b.jpg", "c.gif", "d.jpg", "e.jpg"})
         sources.append(s.addFile(QStringLiteral("foto/") + name));
     s.f.fakes.fs.fail(FaultyFileSystem::Copy, sources[1] + u' ', err::DeviceIO, 1);
     s.setBox(TextBox::txtMAX_N_FILES, "4");
@@ -310,7 +310,7 @@ TEST(AlbumFolders, FailedCopyOfTheLastFileOfAFullFolder)
 {
     SiteFixture s;
     QStringList sources;
-    for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"})
+    for (const QString &name : QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"})
         sources.append(s.addFile(QStringLiteral("foto/") + name));
     s.f.fakes.fs.fail(FaultyFileSystem::Copy, "f.jpg ", err::PermissionDenied, 1);
     s.setBox(TextBox::txtMAX_N_FILES, "3");
@@ -421,7 +421,7 @@ TEST(AlbumFolders, CopiesNeverReplaceAListedFile)
     const Case cases[] = {
         {"a second build over the first one's copies",
          [](SiteFixture &s, const QString &out) {
-             for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+             for (const QString &name : QStringList{"a.jpg", "b.jpg", "c.jpg"})
                  s.addFile(QStringLiteral("foto/") + name);
              s.build(out + "index.htm");
              const QStringList copies = {out + "dir_0001/img_002.jpg", out + "dir_0001/img_001.jpg",
@@ -492,7 +492,7 @@ TEST(AlbumFolders, AnEntryIsTakenAsTheFilesBeforeItLeftTheFolders)
     const Case cases[] = {
         {"a page the build has just written in the album folder",
          [](SiteFixture &s, const QString &out) {
-             for (const char *name : {"f1.jpg", "f2.jpg", "f3.jpg"})
+             for (const QString &name : QStringList{"f1.jpg", "f2.jpg", "f3.jpg"})
                  s.addFile(QStringLiteral("foto/") + name);
              s.addEntry(out + "dir_0002/img_001.htm");  // f3's page
              return QStringList{"Visualizzo la pagina creata " + out + "index.htm (S/N) "};

@@ -25,7 +25,7 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
 
 TEST(BuildCommand, NothingToBuildChangesNothing)
 {
-    for (const char *count : {"", "0", "nessuno", " 0.0"}) {
+    for (const QString &count : QStringList{"", "0", "nessuno", " 0.0"}) {
         SiteFixture s;
         s.addFile("foto/a.jpg");
         s.setBox(TextBox::txtNUM_FILE, count);
@@ -44,7 +44,7 @@ TEST(BuildCommand, NothingToBuildChangesNothing)
 
 TEST(BuildCommand, OutputNameRule)
 {
-    const struct { bool upper; const char *box; const char *folder; const char *output; const char *page; } cases[] = {
+    const struct { bool upper; QString box; QString folder; QString output; QString page; } cases[] = {
         {false, "  /Album/Foto.Estate.HTML ", "/Album/", "foto.estate.html", "foto.htm"},
         {true, "  /Album/Foto.Estate.HTML ", "/Album/", "FOTO.ESTATE.HTML", "FOTO.HTM"},
         {false, "/Album/Index.Html", "/Album/", "index.html", "index.htm"},
@@ -65,18 +65,18 @@ TEST(BuildCommand, OutputNameRule)
         s.addFile("foto/c.jpg");
         QDir().mkpath(s.root() + "/Album");
         QDir::setCurrent(s.root());  // an output name without a folder builds here
-        QString box = QString::fromLatin1(c.box);
+        QString box = c.box;
         s.build(box.contains(u'/') ? box.replace("/Album/", s.root() + "/Album/") : box);
-        const QString folder = *c.folder ? s.root() + c.folder : QString();
+        const QString folder = c.folder.isEmpty() ? QString() : s.root() + c.folder;
         EXPECT_EQ(s.f.state.Path_Output, folder) << c.box;
-        EXPECT_EQ(s.f.state.Nome_Output, QString::fromLatin1(c.output)) << c.box;
-        EXPECT_EQ(s.f.state.Nome_Pagina, QString::fromLatin1(c.page)) << c.box;
+        EXPECT_EQ(s.f.state.Nome_Output, c.output) << c.box;
+        EXPECT_EQ(s.f.state.Nome_Pagina, c.page) << c.box;
         EXPECT_EQ(s.f.state.N_Elenco, 3);
         EXPECT_EQ(s.f.state.Inizio_Pagina, 1);
         EXPECT_EQ(s.f.state.Fine_Pagina, 3);
-        EXPECT_TRUE(QFileInfo(s.root() + (*c.folder ? c.folder : "/") + c.page).isFile()) << c.box;
+        EXPECT_TRUE(QFileInfo(s.root() + (c.folder.isEmpty() ? QStringLiteral("/") : c.folder) + c.page).isFile()) << c.box;
         EXPECT_EQ(s.f.fakes.messages.texts().last(), "Visualizzo la pagina creata " + folder + c.page + " (S/N) ");
-        EXPECT_EQ(QDir::currentPath() + u'/', s.root() + (*c.folder ? c.folder : "/"));
+        EXPECT_EQ(QDir::currentPath() + u'/', s.root() + (c.folder.isEmpty() ? QStringLiteral("/") : c.folder));
     }
 }
 
@@ -104,7 +104,7 @@ TEST(BuildCommand, UnusableOutputFolderIsRefusedBeforeAnythingIsWritten)
         }
         const auto before = snapshot(s.root());
         s.build(folder + "index.htm");
-        const QString number = injected ? " 70 - Permesso negato" : " 76 - Percorso non trovato";
+        const QString number = injected ? QString(" 70 - Permesso negato") : QString(" 76 - Percorso non trovato");
         EXPECT_EQ(s.f.fakes.messages.texts(),
                   QStringList{"La cartella di output " + folder + " non esiste o non e' accessibile !!!\r\r ERR=" + number});
         EXPECT_EQ(s.f.fakes.messages.shown.first().kind, FakeMessages::Beep);
@@ -116,7 +116,7 @@ TEST(BuildCommand, UnusableOutputFolderIsRefusedBeforeAnythingIsWritten)
 
 TEST(BuildCommand, FilesPerFolderOutsideTheNumberingIsRefused)
 {
-    const struct { const char *max; int entries; bool refused; } cases[] = {
+    const struct { QString max; int entries; bool refused; } cases[] = {
         {"0", 1, true},      {"0.5", 1, true},  {"nove", 1, true}, {"-3", 1, true},   {"1000", 1, true},
         {"999.5", 1, true},  {"1", 10000, true}, {"2.5", 30000, true},
         {"1", 9999, false},  {"999", 1, false},  {"1.5", 19998, false},
@@ -165,8 +165,9 @@ TEST(BuildCommand, WindowIsLockedWhileTheBuildRuns)
             EXPECT_FALSE(s.f.control(name)->isEnabled()) << name.toStdString();
         EXPECT_TRUE(s.f.control("cmdFINE")->isEnabled());
         // The page writer shows the busy pointer; the resource copy comes after it.
-        if (s.f.fakes.progress.phase() == ProgressModel::Phase::Build)
+        if (s.f.fakes.progress.phase() == ProgressModel::Phase::Build) {
             EXPECT_TRUE(s.f.fakes.cursor.busy);
+        }
         // A click on the build button meanwhile starts nothing.
         s.f.window->Command1_Click();
     };

@@ -72,7 +72,7 @@ TEST(EndToEnd, NumberedStepsFromNewListToViewer)
     f.click("Command1");
     EXPECT_EQ(f.fakes.messages.texts(), QStringList{"Visualizzo la pagina creata " + site1 + "index.htm (S/N) "});
     EXPECT_TRUE(QFileInfo::exists(site1 + "index.htm"));
-    for (const char *name : {"dir_0001/img_001.jpg", "dir_0001/img_001.htm", "dir_0001/menu.htm",
+    for (const QString &name : QStringList{"dir_0001/img_001.jpg", "dir_0001/img_001.htm", "dir_0001/menu.htm",
                              "dir_0001/puls_sx3.jpg", "pulsante.jpg", "intestaz.htm", "sfondo_1.gif"})
         EXPECT_TRUE(QFileInfo::exists(site1 + name)) << name;
     EXPECT_EQ(readFile(site1 + "dir_0001/img_001.jpg"), "mare");
@@ -94,7 +94,7 @@ TEST(EndToEnd, NumberedStepsFromNewListToViewer)
     f.click("Command1");
     EXPECT_EQ(f.fakes.messages.texts(), QStringList{"Visualizzo la pagina creata " + site2 + "INDEX.HTM (S/N) "});
     EXPECT_EQ(f.fakes.viewer.desktopOpened, QStringList{site2 + "INDEX.HTM"});
-    for (const char *name : {"INDEX.HTM", "DIR_0001/IMG_001.JPG", "DIR_0001/IMG_002.GIF", "DIR_0001/IMG_003.JPG",
+    for (const QString &name : QStringList{"INDEX.HTM", "DIR_0001/IMG_001.JPG", "DIR_0001/IMG_002.GIF", "DIR_0001/IMG_003.JPG",
                              "DIR_0001/MENU.HTM", "PULSANTE.JPG", "INTESTAZ.HTM"})
         EXPECT_TRUE(QFileInfo::exists(site2 + name)) << name;
     EXPECT_EQ(readFile(site2 + "DIR_0001/IMG_001.JPG"), "mare");

@@ -136,9 +136,9 @@ const Ending endings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(BothCases, EndingABuild, testing::Combine(testing::ValuesIn(endings), testing::Bool()),
-                         [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name)
-                                 + (std::get<1>(info.param) ? "_upper" : "_lower");
+                         [](const auto &row) {
+                             return std::string(std::get<0>(row.param).name)
+                                 + (std::get<1>(row.param) ? "_upper" : "_lower");
                          });
 
 }  // namespace

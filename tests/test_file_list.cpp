@@ -232,8 +232,9 @@ TEST(FolderListing, SortsByTheLetterCaseAsideRuleAtAnySize)
             EXPECT_EQ(sorted, expected) << count << " names, pausing " << pausing;
             EXPECT_EQ(listing.folder(0), u"cartella");
         }
-        if (count > 50000)
+        if (count > 50000) {
             EXPECT_GT(pauses, 3) << "a huge folder lets the window handle its events while it is sorted";
+        }
     }
 }
 

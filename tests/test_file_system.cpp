@@ -107,7 +107,7 @@ TEST(FileSystem, CopyNeverHarmsItsSource)
     } cases[] = {
         {"same path", [&] { return src; }, true},
         {"same path spelled another way", [&] { return dir.path() + "/./foto.jpg"; }, true},
-        {"hard link", [&] { QString d = dir.filePath("hard.jpg"); ::link(QFile::encodeName(src), QFile::encodeName(d)); return d; }, true},
+        {"hard link", [&] { QString d = dir.filePath("hard.jpg"); ::link(QFile::encodeName(src).constData(), QFile::encodeName(d).constData()); return d; }, true},
         {"symbolic link to it", [&] { QString d = dir.filePath("sym.jpg"); QFile::link(src, d); return d; }, true},
         {"another existing file is replaced", [&] { QString d = dir.filePath("other.jpg"); writeFile(d, "old"); return d; }, false},
         {"a new file", [&] { return dir.filePath("new.jpg"); }, false},
@@ -172,12 +172,12 @@ TEST(FileSystem, WriteProtectedPlacesAsAPlainUserMeetsThem)
     writeFile(root + "/rw/locked.htm", "keep");
     QDir().mkpath(root + "/ro");
     QDir().mkpath(root + "/closed/sub");
-    ::chmod(QFile::encodeName(root), 0755);
-    ::chmod(QFile::encodeName(root + "/src.jpg"), 0644);
-    ::chmod(QFile::encodeName(root + "/rw"), 0777);
-    ::chmod(QFile::encodeName(root + "/rw/locked.htm"), 0444);
-    ::chmod(QFile::encodeName(root + "/ro"), 0555);
-    ::chmod(QFile::encodeName(root + "/closed"), 0);
+    ::chmod(QFile::encodeName(root).constData(), 0755);
+    ::chmod(QFile::encodeName(root + "/src.jpg").constData(), 0644);
+    ::chmod(QFile::encodeName(root + "/rw").constData(), 0777);
+    ::chmod(QFile::encodeName(root + "/rw/locked.htm").constData(), 0444);
+    ::chmod(QFile::encodeName(root + "/ro").constData(), 0555);
+    ::chmod(QFile::encodeName(root + "/closed").constData(), 0);
 
     const struct {
         const char *why;
@@ -218,8 +218,8 @@ TEST(FileSystem, WriteProtectedPlacesAsAPlainUserMeetsThem)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     EXPECT_EQ(readFile(root + "/rw/locked.htm"), "keep");
     EXPECT_FALSE(QFileInfo::exists(root + "/ro/src.jpg"));
-    ::chmod(QFile::encodeName(root + "/closed"), 0700);
-    ::chmod(QFile::encodeName(root + "/ro"), 0755);
+    ::chmod(QFile::encodeName(root + "/closed").constData(), 0700);
+    ::chmod(QFile::encodeName(root + "/ro").constData(), 0755);
 }
 
 TEST(FileSystem, RenameNeverReplacesAnotherFile)
@@ -247,7 +247,7 @@ TEST(FileSystem, EnumerationLeavesOutHiddenAndSpecialEntries)
     QFile::link(dir.filePath("a.jpg"), dir.filePath("link.jpg"));
     QFile::link(dir.filePath("sub"), dir.filePath("linkdir"));
     QFile::link(dir.filePath("gone.jpg"), dir.filePath("dangling.jpg"));
-    ::mkfifo(QFile::encodeName(dir.filePath("pipe.jpg")), 0644);
+    ::mkfifo(QFile::encodeName(dir.filePath("pipe.jpg")).constData(), 0644);
     FolderListing listing;
     ASSERT_FALSE(fs.enumerate(dir.path(), listing, {}));
     EXPECT_EQ(files(listing), QStringList({"a.jpg", "link.jpg"}));
@@ -293,7 +293,7 @@ TEST(FileSystem, WritesNeverReachPastTheirName)
         {"a file with another name elsewhere (cp -al)",
          [](const QString &dir, const QString &name) {
              writeFile(name, "old");
-             ::link(QFile::encodeName(name), QFile::encodeName(dir + "/backup"));
+             ::link(QFile::encodeName(name).constData(), QFile::encodeName(dir + "/backup").constData());
              return dir + "/backup";
          },
          true},
@@ -310,7 +310,7 @@ TEST(FileSystem, WritesNeverReachPastTheirName)
              return QString();
          },
          true},
-        {"a pipe", [](const QString &, const QString &name) { ::mkfifo(QFile::encodeName(name), 0644); return QString(); },
+        {"a pipe", [](const QString &, const QString &name) { ::mkfifo(QFile::encodeName(name).constData(), 0644); return QString(); },
          false},
         {"a folder",
          [](const QString &, const QString &name) {
@@ -345,8 +345,9 @@ TEST(FileSystem, WritesNeverReachPastTheirName)
             } else {
                 EXPECT_EQ(e.number, err::PathFileAccess) << why;
             }
-            if (!kept.isEmpty())
+            if (!kept.isEmpty()) {
                 EXPECT_EQ(readFile(kept), keptBytes) << why << ": written through";
+            }
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot)
                           .filter(".tmp"),
                       QStringList()) << why << ": a temporary file stayed";
@@ -386,7 +387,7 @@ TEST(FileSystem, ReadingNeverWaitsForAPipe)
     QTemporaryDir dir;
     RealFileSystem fs;
     const QString pipe = dir.filePath("pipe.jpg");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe), 0644), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
     FsError e;
     EXPECT_FALSE(fs.openRead(pipe, &e));
     EXPECT_EQ(e.number, err::PathFileAccess);
@@ -468,8 +469,9 @@ TEST(NativePath, NamesTurnBackIntoTheirBytes)
     for (const auto &c : cases) {
         const QString text = pathFromNative(c.bytes);
         EXPECT_EQ(nativePath(text), c.bytes) << c.why;
-        if (c.utf8)
+        if (c.utf8) {
             EXPECT_EQ(text, QString::fromUtf8(c.bytes)) << c.why;
+        }
         EXPECT_FALSE(texts.contains(text)) << c.why << ": taken for another name";
         texts.insert(text);
     }
@@ -486,7 +488,7 @@ TEST(NativePath, FilesAreFoundByTheNamesTheirFolderGives)
     const QList<QByteArray> names = {"caf\xe9.jpg", "caf\xef\xbf\xbd.jpg", "Citt\xe0"};
     for (const QByteArray &name : names.mid(0, 2))
         writeNative(root + '/' + name, name);
-    ASSERT_EQ(::mkdir(root + '/' + names[2], 0755), 0);
+    ASSERT_EQ(::mkdir((root + '/' + names[2]).constData(), 0755), 0);
     FolderListing listing;
     ASSERT_FALSE(fs.enumerate(dir.root, listing, {}));
     ASSERT_EQ(listing.fileCount(), 2);

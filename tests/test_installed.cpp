@@ -23,7 +23,7 @@ struct Installed : ::testing::Test {
     {
         ASSERT_FALSE(program.isEmpty()) << "GAL_INSTALLED_PROGRAM_DIR names no program folder";
         ASSERT_TRUE(QFileInfo::exists(program + "/MENU.HTM")) << program.toStdString();
-        ASSERT_NE(::access(QFile::encodeName(program), W_OK), 0)
+        ASSERT_NE(::access(QFile::encodeName(program).constData(), W_OK), 0)
             << "the program folder must be read-only for this user, as an installed one is";
         f = std::make_unique<WindowFixture>(1024, program);
         writeFile(work.path() + "/Foto/Mare/alba.jpg", "alba");
@@ -46,7 +46,7 @@ void expectWholeSite(const QString &root)
     const SiteWalk walk = walkSite(root);
     EXPECT_TRUE(walk.broken.isEmpty()) << walk.report().toStdString();
     EXPECT_GT(walk.references, 0);
-    for (const char *name : {"index.htm", "intestaz.htm", "pulsante.jpg", "dir_0001/menu.htm", "dir_0001/img_001.htm",
+    for (const QString &name : QStringList{"index.htm", "intestaz.htm", "pulsante.jpg", "dir_0001/menu.htm", "dir_0001/img_001.htm",
                              "dir_0001/img_003.gif", "dir_0001/puls_dx3.jpg"})
         EXPECT_TRUE(QFileInfo::exists(root + "/" + name)) << name;
 }

@@ -11,7 +11,7 @@ TEST(ScanCommand, RefusesAnExtensionWithADot)
 {
     Tree t;
     t.files({"a.jpg"});
-    for (const char *extension : {".jpg", "*.jpg", "jpg."}) {
+    for (const QString &extension : QStringList{".jpg", "*.jpg", "jpg."}) {
         WindowFixture f;
         f.window->listAppend("/prima.jpg");
         f.window->setText(TextBox::txtMAX_PER_RIGA, "7");
@@ -114,7 +114,7 @@ TEST(InsertCommand, AddsThePickedFileUnchanged)
         EXPECT_EQ(f.fakes.events.calls, eventsBeforeClose + 1) << "events are handled once the picker closes";
         EXPECT_EQ(seen(f.fakes.messages), QStringList{"beep"}) << c.why;
         const bool added = !c.listed.isEmpty();
-        EXPECT_EQ(f.text("txtNUM_FILE"), added ? "1" : "") << c.why;
+        EXPECT_EQ(f.text("txtNUM_FILE"), added ? QString("1") : QString()) << c.why;
         EXPECT_EQ(f.control("Command1")->isEnabled(), added) << c.why;
         EXPECT_EQ(f.control("Command5")->isEnabled(), added) << c.why;
     }

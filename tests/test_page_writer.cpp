@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace gal::test {
 namespace {
 
@@ -44,7 +46,7 @@ QList<QPair<QString, QByteArray>> cells(const QByteArrayList &page)
 
 TEST(PageWriter, PageMatchesTheListedLinesInEachCase)
 {
-    const struct { bool upper; const char *box; const char *page; const char *expected; } cases[] = {
+    const struct { bool upper; QString box; QString page; QString expected; } cases[] = {
         {false, "Album.HTML", "album.htm", "page_lower.htm"},
         {true, "index.htm", "INDEX.HTM", "page_upper.htm"},
     };
@@ -96,7 +98,7 @@ TEST(PageWriter, EmptyRangeGivesTheFixedLinesOnly)
 
 TEST(PageWriter, RowsBreakByTheNumericCellsPerRow)
 {
-    const struct { const char *perRow; int cells; const char *shape; } cases[] = {
+    const struct { QString perRow; int cells; QString shape; } cases[] = {
         {"2", 3, "CCRC"}, {"0", 2, "CRCR"}, {"tre", 2, "CRCR"}, {"2.5", 4, "CCCRC"}, {" 4", 3, "CCC"},
     };
     for (const auto &c : cases) {
@@ -107,8 +109,8 @@ TEST(PageWriter, RowsBreakByTheNumericCellsPerRow)
         s.setBox(TextBox::txtMAX_PER_RIGA, c.perRow);
         s.build(s.root() + "/index.htm");
         const QByteArrayList page = fileLines(s.root() + "/index.htm");
-        EXPECT_EQ(tableShape(page), QString::fromLatin1(c.shape)) << c.perRow;
-        if (QByteArray(c.perRow) == "2") {
+        EXPECT_EQ(tableShape(page), c.shape) << c.perRow;
+        if (c.perRow == "2") {
             // After the second cell: the row break; after the third: the table end.
             const QByteArrayList table = tableLines(page);
             const qsizetype second = table.indexOf("</table></td>", table.indexOf("</table></td>") + 1);
@@ -121,10 +123,12 @@ TEST(PageWriter, RowsBreakByTheNumericCellsPerRow)
 TEST(PageWriter, MediaAndPictureEntriesByTheTextAfterTheLastDot)
 {
     SiteFixture s;
-    const char *names[] = {"mare.jpeg", "film.mpeg", "sito.html", "a.b.wav", "pagina.htm", "brano.mid", "senza", "x.mp4"};
-    const bool media[] = {false, true, false, true, true, true, false, true};
-    for (const char *name : names)
-        s.addFile(QStringLiteral("foto/") + name);
+    const struct { QString name; bool media; } files[] = {
+        {"mare.jpeg", false}, {"film.mpeg", true}, {"sito.html", false}, {"a.b.wav", true},
+        {"pagina.htm", true}, {"brano.mid", true}, {"senza", false}, {"x.mp4", true},
+    };
+    for (const auto &file : files)
+        s.addFile("foto/" + file.name);
     s.f.state.Path_Corrente = s.root() + "/foto/";
     s.setBox(TextBox::txtMAX_N_FILES, "1");
     s.build(s.root() + "/foto/index.htm");
@@ -133,12 +137,12 @@ TEST(PageWriter, MediaAndPictureEntriesByTheTextAfterTheLastDot)
     QString label;  // a media cell shows its own name and leaves the picture label alone
     for (int i = 0; i < 8; ++i) {
         const QString folder = QStringLiteral("dir_%1").arg(i + 1, 4, 10, QChar(u'0'));
-        if (media[i]) {
-            EXPECT_EQ(found[i].first, QString::fromLatin1(names[i])) << names[i];
-            EXPECT_EQ(found[i].second, QByteArray(names[i]) + "</A>");
+        if (files[i].media) {
+            EXPECT_EQ(found[i].first, files[i].name);
+            EXPECT_EQ(found[i].second, files[i].name.toUtf8() + "</A>");
         } else {
             label = QStringLiteral("SCELTA  %1").arg(i + 1);
-            EXPECT_EQ(found[i].first, folder + "/menu.htm") << names[i];
+            EXPECT_EQ(found[i].first, folder + "/menu.htm") << files[i].name;
             EXPECT_EQ(found[i].second, label.toUtf8() + "</A>");
         }
     }
@@ -146,9 +150,10 @@ TEST(PageWriter, MediaAndPictureEntriesByTheTextAfterTheLastDot)
 
 TEST(PageWriter, ReturnLinkForEveryPageButTheIndex)
 {
-    const struct { bool upper; const char *box; const char *target; } cases[] = {
-        {false, "index.htm", nullptr}, {false, "myindex.htm", nullptr}, {false, "Album.htm", "index.htm"},
-        {false, "INDEX.HTML", nullptr}, {true, "album.htm", "INDEX.HTM"}, {true, "Index.htm", nullptr},
+    // No target: the page has no link back.
+    const struct { bool upper; QString box; QByteArray target; } cases[] = {
+        {false, "index.htm", ""}, {false, "myindex.htm", ""}, {false, "Album.htm", "index.htm"},
+        {false, "INDEX.HTML", ""}, {true, "album.htm", "INDEX.HTM"}, {true, "Index.htm", ""},
     };
     for (const auto &c : cases) {
         SiteFixture s;
@@ -161,10 +166,7 @@ TEST(PageWriter, ReturnLinkForEveryPageButTheIndex)
         for (const QByteArray &line : fileLines(page))
             if (line.contains(returnLinkText))
                 links.append(linkIn(line).toUtf8());
-        if (c.target)
-            EXPECT_EQ(links, QByteArrayList{c.target}) << c.box;
-        else
-            EXPECT_TRUE(links.isEmpty()) << c.box;
+        EXPECT_EQ(links, c.target.isEmpty() ? QByteArrayList() : QByteArrayList{c.target}) << c.box;
     }
 }
 
@@ -209,10 +211,26 @@ TEST(PageWriter, HeaderFilterAndFooterChoice)
 // Each of the three templates missing, answered Yes and No.
 TEST(PageWriter, MissingTemplateQuestions)
 {
-    const struct { const char *name; QStringList files; } templates[] = {
-        {"MENU.HTM", {"MENU.HTM", "menu.htm"}},
-        {"INTESTAZ.HTM", {"INTESTAZ.HTM"}},
-        {"PIEDE.HTM", {"PIEDE.HTM"}},
+    // After Yes the build goes on without the template: what it leaves in its place.
+    const struct {
+        QString name;
+        QStringList files;
+        std::function<void(const QString &out, const QByteArrayList &page)> withoutIt;
+    } templates[] = {
+        {"MENU.HTM", {"MENU.HTM", "menu.htm"},
+         [](const QString &out, const QByteArrayList &) {
+             EXPECT_TRUE(QFileInfo::exists(out + "dir_0001/menu.htm"));
+             EXPECT_TRUE(readFile(out + "dir_0001/menu.htm").isEmpty());
+         }},
+        {"INTESTAZ.HTM", {"INTESTAZ.HTM"},
+         [](const QString &, const QByteArrayList &page) {
+             EXPECT_EQ(page.mid(0, 2),
+                       (QByteArrayList{"<HTML>", "<table border=\"0\" cellpadding=\"0\" cellspacing=\"10\" width=\"130\">"}));
+         }},
+        {"PIEDE.HTM", {"PIEDE.HTM"},
+         [](const QString &, const QByteArrayList &page) {
+             EXPECT_EQ(page.mid(page.indexOf("</center></div>")), (QByteArrayList{"</center></div>", "</HTML>"}));
+         }},
     };
     for (const auto &t : templates) {
         for (const bool yes : {true, false}) {
@@ -239,16 +257,8 @@ TEST(PageWriter, MissingTemplateQuestions)
                 EXPECT_TRUE(QFileInfo::exists(out + "pulsante.jpg")) << "the resources are copied all the same";
                 continue;
             }
-            const QString name = QString::fromLatin1(t.name);
-            if (name == "MENU.HTM") {
-                EXPECT_TRUE(QFileInfo::exists(out + "dir_0001/menu.htm"));
-                EXPECT_TRUE(readFile(out + "dir_0001/menu.htm").isEmpty());
-            } else if (name == "INTESTAZ.HTM") {
-                EXPECT_EQ(page.mid(0, 2),
-                          (QByteArrayList{"<HTML>", "<table border=\"0\" cellpadding=\"0\" cellspacing=\"10\" width=\"130\">"}));
-            } else {
-                EXPECT_EQ(page.mid(page.indexOf("</center></div>")), (QByteArrayList{"</center></div>", "</HTML>"}));
-            }
+            SCOPED_TRACE(t.name.toStdString());
+            t.withoutIt(out, page);
         }
     }
 }
@@ -282,7 +292,7 @@ TEST(PageWriter, ExistingPageIsReplacedOnlyAfterYes)
 
 TEST(PageWriter, MediaCellLinksToItsCopyWhereThePathBelowTheBaseMissesTheFile)
 {
-    const struct { const char *base; const char *output; const char *link; } cases[] = {
+    const struct { QString base; QString output; QString link; } cases[] = {
         {"/foto/", "/foto/", "musica/canto.wav"},       // the output folder is the base folder
         {"", "/foto/", "dir_0001/img_001.wav"},         // no base folder: the name alone misses
         {"/foto/", "/out/", "dir_0001/img_001.wav"},    // the page lies elsewhere
@@ -291,12 +301,12 @@ TEST(PageWriter, MediaCellLinksToItsCopyWhereThePathBelowTheBaseMissesTheFile)
     for (const auto &c : cases) {
         SiteFixture s;
         s.addFile("foto/musica/Canto.wav");
-        s.f.state.Path_Corrente = *c.base ? s.root() + c.base : QString();
+        s.f.state.Path_Corrente = c.base.isEmpty() ? QString() : s.root() + c.base;
         QDir().mkpath(s.root() + c.output);
         s.build(s.root() + c.output + "index.htm");
         const auto found = cells(fileLines(s.root() + c.output + "index.htm"));
         ASSERT_EQ(found.size(), 1);
-        EXPECT_EQ(found[0].first, QString::fromLatin1(c.link)) << c.base << c.output;
+        EXPECT_EQ(found[0].first, c.link) << c.base << c.output;
         EXPECT_EQ(found[0].second, "canto.wav</A>");
         EXPECT_TRUE(QFileInfo(s.root() + c.output + found[0].first).isFile()) << c.link;
     }

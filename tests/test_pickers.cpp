@@ -26,7 +26,7 @@ TEST(FolderPicker, TakesTheFolderOfThePickedFile)
         {"only blanks count as cancelled", "/foto/", "   ", "/foto/", "/foto/", "/foto/"},
     };
     for (const auto &c : cases) {
-        for (const char *button : {"Command3", "Command7"}) {
+        for (const QString &button : QStringList{"Command3", "Command7"}) {
             WindowFixture f;
             f.window->setText(TextBox::txtPATH_RICERCA, QString::fromUtf8(c.box));
             if (c.picked)

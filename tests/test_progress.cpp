@@ -76,7 +76,7 @@ TEST(Progress, OfAScanAtSetPoints)
     ASSERT_EQ(f.list().size(), 5);
     seen.insert("end", shownBy(f));
 
-    const struct { const char *point; Shown shown; } rows[] = {
+    const struct { QString point; Shown shown; } rows[] = {
         {"1", {true, "Trovati 1 file", root, true, 0, 0, "1 file"}},
         {"3", {true, "Trovati 3 files", root + "A/", true, 0, 0, "3 files"}},
         {"5", {true, "Trovati 5 files", root + "C/", true, 0, 0, "5 files"}},
@@ -123,7 +123,7 @@ TEST(Progress, OfABuildAtSetPoints)
             if (report.startsWith("buildStarted"))
                 seen.insert("start", shownBy(f));
             else if (report.startsWith("buildFileDone") && (++done == 6 || done == 12))
-                seen.insert(done == 6 ? "middle" : "last file", shownBy(f));
+                seen.insert(done == 6 ? QString("middle") : QString("last file"), shownBy(f));
         };
         f.fakes.messages.onShown = [&](const FakeMessages::Shown &box) {
             if (box.text.startsWith("Errore nella copia delle immagini"))
@@ -136,7 +136,7 @@ TEST(Progress, OfABuildAtSetPoints)
 
         const QString d2 = upper ? "DIR_0002" : "dir_0002", d3 = upper ? "DIR_0003" : "dir_0003";
         const QString summary = "11 files in 3 cartelle, 1 avviso, 0:14";
-        const struct { const char *point; Shown shown; } rows[] = {
+        const struct { QString point; Shown shown; } rows[] = {
             {"start", {true, "0 di 12", "0:00", true, 12, 0, "0%"}},
             {"middle", {true, "6 di 12 - " + d2, "0:06, restano 0:06", true, 12, 6, "50%"}},
             {"failed copy", {true, "6 di 12 - " + d2 + ", 1 avviso", "0:06, restano 0:06", true, 12, 6, "50%"}},
@@ -183,14 +183,14 @@ TEST(Progress, BandCoversNoControlAndStaysUsableDuringTheBuild)
 
 TEST(Progress, ClockAndEstimate)
 {
-    const struct { qint64 ms; const char *text; } clocks[] = {
+    const struct { qint64 ms; QString text; } clocks[] = {
         {0, "0:00"}, {999, "0:00"}, {61000, "1:01"}, {3599000, "59:59"}, {3723000, "1:02:03"}, {-5, "0:00"},
     };
     for (const auto &c : clocks)
         EXPECT_EQ(ProgressModel::clockText(c.ms), c.text) << c.ms;
 
     // The time left shows once the work has run a few seconds and a file is done.
-    const struct { qint64 ms; int done; const char *line2; } estimates[] = {
+    const struct { qint64 ms; int done; QString line2; } estimates[] = {
         {2999, 10, "0:02"},
         {3000, 0, "0:03"},
         {3000, 10, "0:03, restano 0:27"},

@@ -70,20 +70,21 @@ QStringList referencedNames(const QString &name)
 }
 
 struct Twin {
-    const char *upper;
-    const char *lower;  // nullptr: names no file, shipped once
+    QString upper;
+    QString lower;  // empty: names no file, shipped once
 };
 const Twin templates[] = {
-    {"MENU.HTM", "menu.htm"}, {"INTESTAZ.HTM", "intestaz.htm"}, {"INTEST_2.HTM", nullptr},
-    {"PIEDE.HTM", nullptr},   {"PIEDE_2.HTM", nullptr},
+    {"MENU.HTM", "menu.htm"}, {"INTESTAZ.HTM", "intestaz.htm"}, {"INTEST_2.HTM", ""},
+    {"PIEDE.HTM", ""},        {"PIEDE_2.HTM", ""},
 };
 
 TEST(ResourceSet, EveryFileIsInTheProgramFolder)
 {
     for (const Twin &t : templates) {
         EXPECT_TRUE(QFile::exists(programDir + u'/' + t.upper)) << t.upper;
-        if (t.lower)
+        if (!t.lower.isEmpty()) {
             EXPECT_TRUE(QFile::exists(programDir + u'/' + t.lower)) << t.lower;
+        }
     }
     for (int p = 1; p <= 999; ++p) {
         const QString upper = "GALVENTORIUM_DEFAULT/DIR_0001/IMG_" + three(p) + ".HTM";
@@ -95,7 +96,7 @@ TEST(ResourceSet, EveryFileIsInTheProgramFolder)
     EXPECT_FALSE(QFile::exists(programDir + "/galventorium_default/dir_0001/img_1000.htm"));
 
     const struct {
-        const char *name;
+        QString name;
         QSize size;  // empty: any
     } images[] = {
         {"pulsante.jpg", {130, 30}}, {"puls_sx3.jpg", {40, 40}}, {"puls_su3.jpg", {40, 40}},
@@ -108,8 +109,9 @@ TEST(ResourceSet, EveryFileIsInTheProgramFolder)
         QImageReader reader(programDir + u'/' + image.name);
         const QImage decoded = reader.read();
         EXPECT_FALSE(decoded.isNull()) << image.name << ": " << reader.errorString().toStdString();
-        if (!image.size.isEmpty())
+        if (!image.size.isEmpty()) {
             EXPECT_EQ(decoded.size(), image.size) << image.name;
+        }
     }
 }
 
@@ -119,7 +121,7 @@ TEST(ResourceSet, TemplateLinesAreAsciiAndEndWithCrLf)
     QStringList names;
     for (const Twin &t : templates) {
         names.append(t.upper);
-        if (t.lower)
+        if (!t.lower.isEmpty())
             names.append(t.lower);
     }
     for (int p : {1, 2, 500, 999}) {
@@ -143,7 +145,7 @@ TEST(ResourceSet, TemplateLinesAreAsciiAndEndWithCrLf)
 // page and the centred division the writer closes.
 TEST(ResourceSet, HeaderAndFooterTemplates)
 {
-    for (const char *name : {"INTESTAZ.HTM", "intestaz.htm", "INTEST_2.HTM"}) {
+    for (const QString &name : QStringList{"INTESTAZ.HTM", "intestaz.htm", "INTEST_2.HTM"}) {
         SCOPED_TRACE(name);
         const QByteArrayList lines = templateLines(name);
         int background = 0, marquee = 0;
@@ -154,11 +156,12 @@ TEST(ResourceSet, HeaderAndFooterTemplates)
             EXPECT_FALSE(upper.contains("BACKGROUND") && upper.contains("MARQUEE"));
             // What "Elimino sfondo" drops: the page's background image and the colour that
             // the cells show where their button image is missing.
-            if (upper.contains("BACKGROUND"))
+            if (upper.contains("BACKGROUND")) {
                 EXPECT_TRUE(upper.contains("SFONDO_1.GIF") || upper.startsWith("CENTER TD[BACKGROUND]"))
                     << line.toStdString();
+            }
         }
-        const bool plain = QByteArray(name) == "INTEST_2.HTM";
+        const bool plain = name == "INTEST_2.HTM";
         EXPECT_EQ(background, plain ? 1 : 2);
         EXPECT_EQ(marquee, plain ? 0 : 1);
         // The page's own first line opens the document; the header gives it its language.
@@ -170,7 +173,7 @@ TEST(ResourceSet, HeaderAndFooterTemplates)
         EXPECT_TRUE(all.contains("<TITLE>"));
         EXPECT_FALSE(all.contains("</BODY>") || all.contains("</HTML>"));
     }
-    for (const char *name : {"PIEDE.HTM", "PIEDE_2.HTM"}) {
+    for (const QString &name : QStringList{"PIEDE.HTM", "PIEDE_2.HTM"}) {
         const QByteArrayList lines = templateLines(name);
         ASSERT_GE(lines.size(), 2) << name;
         EXPECT_EQ(lines[lines.size() - 2].toUpper().toStdString(), "</BODY>\r") << name;
@@ -194,7 +197,7 @@ TEST(ResourceSet, TemplatesNameFilesInTheirOwnCase)
                 EXPECT_EQ(ref, inUpper ? ref.toUpper() : ref.toLower()) << name.toStdString();
         }
     }
-    for (const char *name : {"INTEST_2.HTM", "PIEDE.HTM", "PIEDE_2.HTM"})
+    for (const QString &name : QStringList{"INTEST_2.HTM", "PIEDE.HTM", "PIEDE_2.HTM"})
         EXPECT_EQ(referencedNames(name), QStringList()) << name << " names a file but is shipped in one case only";
 }
 
@@ -204,8 +207,8 @@ TEST(ResourceSet, TemplatesLoadTheListOfWebImages)
 {
     for (bool upper : {true, false}) {
         const QByteArray script = "<script src=\"" + naming::imagesData(upper).toLatin1() + "\"></script>\r";
-        for (const char *name : {"MENU.HTM", "GALVENTORIUM_DEFAULT/DIR_0001/IMG_001.HTM", "GALVENTORIUM_DEFAULT/DIR_0001/IMG_999.HTM"}) {
-            const QString file = upper ? QString(name) : QString(name).toLower();
+        for (const QString &name : QStringList{"MENU.HTM", "GALVENTORIUM_DEFAULT/DIR_0001/IMG_001.HTM", "GALVENTORIUM_DEFAULT/DIR_0001/IMG_999.HTM"}) {
+            const QString file = upper ? name : name.toLower();
             EXPECT_EQ(templateLines(file).count(script), 1) << file.toStdString();
         }
     }
@@ -221,7 +224,7 @@ TEST(ResourceSet, MenuMarkers)
         const QString name = upper ? "MENU.HTM" : "menu.htm";
         SCOPED_TRACE(name.toStdString());
         const auto found = markerLines(name);
-        const auto cased = [upper](const char *text) { return upper ? QString(text).toUpper() : QString(text); };
+        const auto cased = [upper](const QString &text) { return upper ? text.toUpper() : text; };
         EXPECT_EQ(found.value(cased("menu immagini - pag.1")), 2);  // the title and the heading
         EXPECT_EQ(found.value(cased("../dir_000p/menu.htm")), 1);
         EXPECT_EQ(found.value(cased("../dir_000s/menu.htm")), 1);

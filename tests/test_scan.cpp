@@ -27,7 +27,7 @@ TEST(Scan, TypeIsTheTextAfterTheFirstDot)
     t.files({"a.jpg", "b.JPG", "c.Bmp", "d.tif", "e.gif", "f.wmf", "g.jpeg", "h.tiff", "i.png", "senza_punto",
              "k.b.jpg", "Mare. jpg", "m.jpg  ", "Foto.2005.jpg", "n.Jpé", "o.jpé.jpg"});
     const struct {
-        const char *extension;
+        QString extension;
         QStringList listed;
     } cases[] = {
         {"*", {"a.jpg", "b.JPG", "c.Bmp", "d.tif", "e.gif", "f.wmf", "Mare. jpg", "m.jpg  "}},
@@ -43,7 +43,7 @@ TEST(Scan, TypeIsTheTextAfterTheFirstDot)
     };
     for (const auto &c : cases) {
         WindowFixture f;
-        EXPECT_EQ(sorted(scan(f, t.root, QString::fromUtf8(c.extension))), sorted(below(t.root, c.listed)))
+        EXPECT_EQ(sorted(scan(f, t.root, c.extension)), sorted(below(t.root, c.listed)))
             << "extension \"" << c.extension << "\"";
     }
 }
@@ -77,11 +77,11 @@ TEST(Scan, HiddenNamesOddEntriesAndLinks)
 {
     Tree t;
     t.files({"v.jpg", ".h.jpg", ".nascosta/x.jpg", "A/a.jpg"});
-    ASSERT_EQ(::mkfifo(t.path("p.jpg").toLocal8Bit(), 0644), 0);
-    ASSERT_EQ(::symlink(t.path("v.jpg").toLocal8Bit(), t.path("l.jpg").toLocal8Bit()), 0);
-    ASSERT_EQ(::symlink(t.root.toLocal8Bit(), t.path("A/giro").toLocal8Bit()), 0);  // a loop back to the root
-    ASSERT_EQ(::symlink(t.path("A").toLocal8Bit(), t.path("collegamento").toLocal8Bit()), 0);
-    ASSERT_EQ(::symlink("/non/esiste.jpg", t.path("rotto.jpg").toLocal8Bit()), 0);
+    ASSERT_EQ(::mkfifo(t.path("p.jpg").toLocal8Bit().constData(), 0644), 0);
+    ASSERT_EQ(::symlink(t.path("v.jpg").toLocal8Bit().constData(), t.path("l.jpg").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink(t.root.toLocal8Bit().constData(), t.path("A/giro").toLocal8Bit().constData()), 0);  // a loop back to the root
+    ASSERT_EQ(::symlink(t.path("A").toLocal8Bit().constData(), t.path("collegamento").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink("/non/esiste.jpg", t.path("rotto.jpg").toLocal8Bit().constData()), 0);
 
     WindowFixture f;
     EXPECT_EQ(sorted(scan(f, t.root, "jpg")), sorted(below(t.root, {"v.jpg", "l.jpg", "A/a.jpg"})));
@@ -118,7 +118,7 @@ TEST(Scan, UnreadableSubfolderIsPassedOverAndToldOnce)
     Tree t;
     t.files({"r.jpg", "A/a.jpg", "A/A1/a1.jpg", "B/b.jpg"});
     const struct {
-        const char *extension;
+        QString extension;
         QStringList listed;
     } cases[] = {
         {"jpg", {"r.jpg", "B/b.jpg"}},
@@ -134,7 +134,7 @@ TEST(Scan, UnreadableSubfolderIsPassedOverAndToldOnce)
         };
         QStringList expected;
         for (const QString &name : c.listed)
-            expected.append(*c.extension ? t.path(name) : "<" + t.path(name) + ">");
+            expected.append(c.extension.isEmpty() ? "<" + t.path(name) + ">" : t.path(name));
         EXPECT_EQ(sorted(scan(f, t.root, c.extension)), sorted(expected)) << c.extension;
         EXPECT_EQ(seen(f.fakes.messages),
                   (QStringList{"beep", "beep", "ok: Impossibile leggere la cartella " + t.path("A/") + "\r\rERR= 70 - Permesso negato"}))
@@ -170,7 +170,7 @@ TEST(Scan, UnreadableStartingFolderIsReported)
         const char *why;
         QString folder;
         bool inject;
-        const char *error;
+        QString error;
     } cases[] = {
         {"no permission", t.root, true, "ERR= 70 - Permesso negato"},
         {"missing folder", t.path("manca"), false, "ERR= 76 - Percorso non trovato"},

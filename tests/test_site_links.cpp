@@ -173,8 +173,8 @@ TEST_P(SiteLinks, EveryReferenceFindsItsFileAndEveryAlbumFileIsReached)
     // These files are no pictures: besides its copies and pages, each folder has its five
     // images, its menu and the list of its web images, which is empty.
     EXPECT_EQ(albumFiles, 2 * site.files.size() + 7 * folders);
-    for (const char *name : {"pulsante.jpg", "sfondo_1.gif", "foto-1a.jpg", "music-1a.jpg"}) {
-        if (QByteArray(name) == "sfondo_1.gif" && site.check1)
+    for (const QString &name : QStringList{"pulsante.jpg", "sfondo_1.gif", "foto-1a.jpg", "music-1a.jpg"}) {
+        if (name == "sfondo_1.gif" && site.check1)
             continue;
         EXPECT_TRUE(walk.targets.contains(cased(name))) << name;
     }
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Site{"lower_m1_3_files", false, 1, ordinaryFiles(3)},
                       Site{"upper_m9_without_background_and_title", true, 9, ordinaryFiles(10), true, true},
                       Site{"lower_m4_without_background", false, 4, ordinaryFiles(6), true, false}),
-    [](const ::testing::TestParamInfo<Site> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Site> &row) { return std::string(row.param.name); });
 
 // Sites whose copies failed, or whose list was trimmed after the count box was filled:
 // the folders that took files form the whole chain, and nothing leads past them.
@@ -263,8 +263,9 @@ TEST(FailedCopies, TheSiteLeadsOnlyToWhatWasWritten)
         // Every copy, page, menu and image of the folders is reached from the index.
         for (QDirIterator it(output.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
             const QString file = QDir(output.path()).relativeFilePath(it.next());
-            if (file.contains(u'/'))
+            if (file.contains(u'/')) {
                 EXPECT_TRUE(walk.targets.contains(file)) << file.toStdString() << " is reached by no reference";
+            }
         }
     }
 }

@@ -90,7 +90,7 @@ TEST_P(Fallbacks, FilesWithoutImagesPassQuietly)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCases, Fallbacks, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "upper" : "lower"; });
+                         [](const ::testing::TestParamInfo<bool> &row) { return row.param ? "upper" : "lower"; });
 
 class PictureSites : public ::testing::TestWithParam<bool> {};
 
@@ -103,7 +103,7 @@ TEST_P(PictureSites, EveryWebImageIsFoundLetterForLetter)
     f.fakes.messages.defaultAnswer = false;
     QTemporaryDir input, output;
     const struct {
-        const char *name;
+        QString name;
         Picture picture;
     } files[] = {
         {"mare/alba.jpg", {2400, 1600}},        // preview and screen image
@@ -118,7 +118,7 @@ TEST_P(PictureSites, EveryWebImageIsFoundLetterForLetter)
     };
     for (const auto &file : files) {
         const QString path = input.path() + u'/' + file.name;
-        if (QByteArray(file.name).endsWith(".wav"))
+        if (file.name.endsWith(".wav"))
             writeFile(path, "RIFF....WAVE");  // writeFile makes the folders above
         else
             ASSERT_TRUE(writePicture(path, file.picture));
@@ -152,7 +152,7 @@ TEST_P(PictureSites, EveryWebImageIsFoundLetterForLetter)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCases, PictureSites, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "upper" : "lower"; });
+                         [](const ::testing::TestParamInfo<bool> &row) { return row.param ? "upper" : "lower"; });
 
 }  // namespace
 }  // namespace gal::test

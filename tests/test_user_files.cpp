@@ -29,7 +29,7 @@ QByteArray nat(const QString &path) { return nativePath(path); }
 
 void collect(const QByteArray &root, const QByteArray &relative, QByteArrayList &out)
 {
-    DIR *dir = ::opendir(root + relative);
+    DIR *dir = ::opendir((root + relative).constData());
     if (!dir)
         return;
     QByteArrayList names;
@@ -40,7 +40,7 @@ void collect(const QByteArray &root, const QByteArray &relative, QByteArrayList 
     for (const QByteArray &name : std::as_const(names)) {
         const QByteArray rel = relative + '/' + name;
         struct stat st;
-        if (::lstat(root + rel, &st) != 0)
+        if (::lstat((root + rel).constData(), &st) != 0)
             continue;
         QByteArray line = rel + " inode " + QByteArray::number(quint64(st.st_ino)) + ' ';
         if (S_ISREG(st.st_mode)) {
@@ -50,7 +50,7 @@ void collect(const QByteArray &root, const QByteArray &relative, QByteArrayList 
                                             : "bytes " + readNative(root + rel);
         } else if (S_ISLNK(st.st_mode)) {
             char target[4096];
-            const ssize_t n = ::readlink(root + rel, target, sizeof target);
+            const ssize_t n = ::readlink((root + rel).constData(), target, sizeof target);
             line += "link " + QByteArray(target, n > 0 ? int(n) : 0);
         } else if (S_ISFIFO(st.st_mode)) {
             line += "pipe";
@@ -101,7 +101,7 @@ struct FileIdentity {
 FileIdentity identity(const QString &path)
 {
     struct stat st;
-    if (::lstat(nat(path), &st) != 0)
+    if (::lstat(nat(path).constData(), &st) != 0)
         return {};
     return {quint64(st.st_ino), readNative(nat(path))};
 }
@@ -119,7 +119,7 @@ void makePipe(const QString &path)
 {
     QFile::remove(path);
     QDir().mkpath(QFileInfo(path).path());
-    ASSERT_EQ(::mkfifo(nat(path), 0644), 0) << path.toStdString();
+    ASSERT_EQ(::mkfifo(nat(path).constData(), 0644), 0) << path.toStdString();
 }
 
 int run(const QString &program, const QStringList &arguments)
@@ -146,7 +146,7 @@ TEST(UserFiles, ARenamedListedFileIsProtectedInEveryLaterBuild)
                                  {false, false}, {false, true}};
     const struct {
         const char *why;
-        const char *listed;  // below the output folder, which holds the page
+        QString listed;  // below the output folder, which holds the page
     } cases[] = {
         {"named like a resource copy", "Foto-1A.JPG"},
         {"named like a button image of the first album folder", "dir_0001/Puls_SX3.JPG"},
@@ -184,7 +184,7 @@ TEST(UserFiles, NothingThatIsNotARegularFileHoldsTheBuild)
         std::function<void(SiteFixture &, const QString &out)> setup;
         // The boxes shown, with {root}, {out}, {program} and {home} for the folders.
         QStringList messages;
-        const char *pipe;  // the pipe, from the work folder, "{program}" for the program folder
+        QString pipe;  // the pipe, from the work folder, "{program}" for the program folder
     };
     const QString cd = "Errore in registrazione Elenco (forse e' un CD-ROM) {out}index.htm\r\rTento di registrare sul "
                        "disco C: \r\r ERR=" + notRegular;
@@ -229,7 +229,7 @@ TEST(UserFiles, NothingThatIsNotARegularFileHoldsTheBuild)
     for (const Case &c : cases) {
         Watchdog watchdog(20s, c.why);
         SiteFixture s;
-        for (const char *name : {"foto/a.jpg", "foto/b.jpg", "foto/c.jpg"})
+        for (const QString &name : QStringList{"foto/a.jpg", "foto/b.jpg", "foto/c.jpg"})
             s.addFile(name);
         const QString out = s.root() + "/sito/";
         QDir().mkpath(out + "dir_0001");
@@ -252,9 +252,9 @@ TEST(UserFiles, NothingThatIsNotARegularFileHoldsTheBuild)
         EXPECT_TRUE(shown.takeLast().startsWith("Visualizzo la pagina creata ")) << c.why << ": the build reached its end";
         EXPECT_EQ(shown, expected) << c.why;
         EXPECT_EQ(treeState(s.root() + "/foto"), before) << c.why;
-        const QString pipe = QString(c.pipe).startsWith("{") ? fill(c.pipe) : s.root() + u'/' + c.pipe;
+        const QString pipe = c.pipe.startsWith("{") ? fill(c.pipe) : s.root() + u'/' + c.pipe;
         struct stat st;
-        EXPECT_TRUE(::lstat(nat(pipe), &st) == 0 && S_ISFIFO(st.st_mode)) << c.why << ": the pipe is still there";
+        EXPECT_TRUE(::lstat(nat(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) << c.why << ": the pipe is still there";
     }
 }
 
@@ -267,7 +267,7 @@ TEST(UserFiles, TheWindowLivesThroughALargeCopy)
     const QString video = s.root() + "/video/Vacanze.AVI";
     QDir().mkpath(QFileInfo(video).path());
     {
-        const int fd = ::open(nat(video), O_WRONLY | O_CREAT, 0644);
+        const int fd = ::open(nat(video).constData(), O_WRONLY | O_CREAT, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::ftruncate(fd, qint64(4) << 30), 0);  // 4 GB, all of it a hole
         ::close(fd);
@@ -316,7 +316,7 @@ TEST(UserFiles, NoWriteLeavesTheOutputFolderThroughALink)
         const char *why;
         // Turns last week's site into the hostile one; may make files below "altrove".
         std::function<void(SiteFixture &, const QString &out)> setup;
-        const char *regular;  // what must be a regular file of our own after the rebuild
+        QString regular;  // what must be a regular file of our own after the rebuild
     };
     auto linkTo = [](const QString &target, const QString &name, const QByteArray &bytes) {
         writeFile(target, bytes);
@@ -417,8 +417,8 @@ TEST(UserFiles, RelativeFoldersMeanWhatTheyMeantWhenTyped)
 {
     const struct {
         const char *why;
-        const char *input;
-        const char *output;
+        QString input;
+        QString output;
     } cases[] = {
         {"plain relative folders", "foto", "sito/index.htm"},
         {"with ./ in front", "./foto/", "./sito/index.htm"},
@@ -463,8 +463,8 @@ TEST(UserFiles, NamesThatAreNotUtf8TravelAsBytes)
     SiteFixture s;
     TempTree tree;
     const QByteArray root = nat(tree.root);
-    ASSERT_EQ(::mkdir(root + "/foto", 0755), 0);
-    ASSERT_EQ(::mkdir(root + "/foto/Album\xe8", 0755), 0);
+    ASSERT_EQ(::mkdir((root + "/foto").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((root + "/foto/Album\xe8").constData(), 0755), 0);
     const QList<QByteArray> photos = {"/foto/Citt\xe0.jpg", "/foto/caf\xe9.jpg", "/foto/caf\xef\xbf\xbd.jpg",
                                       "/foto/Album\xe8/Lag\xf2.jpg"};
     for (const QByteArray &p : photos)

@@ -20,7 +20,7 @@
 #include <utime.h>
 
 namespace gal::webimages {
-void PrintTo(const Size &s, std::ostream *os) { *os << s.width << "x" << s.height; }
+static void PrintTo(const Size &s, std::ostream *os) { *os << s.width << "x" << s.height; }
 }  // namespace gal::webimages
 
 namespace gal::test {
@@ -44,7 +44,7 @@ TEST(WebImages, EachKindOfPictureGetsTheImagesItNeeds)
 {
     QTemporaryDir dir;
     const struct Row {
-        const char *file;
+        QString file;
         Picture picture;
         Size preview;
         Size screen;  // empty: the copy serves
@@ -72,7 +72,7 @@ TEST(WebImages, EachKindOfPictureGetsTheImagesItNeeds)
         {"large.gif", {2500, 100}, {360, 14}, {2048, 82}, {2500, 100}},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.file);
+        SCOPED_TRACE(row.file.toStdString());
         const QString path = dir.path() + u'/' + row.file;
         if (path.endsWith(".wmf"))
             writeFile(path, metafile());
@@ -130,10 +130,10 @@ TEST(WebImages, WhatIsNoReadablePictureGetsNone)
     const std::atomic<bool> cancel = false;
     // The truncated picture has its header whole and fails while it is decoded.
     EXPECT_TRUE(webimages::inspect(d + "truncated.jpg").readable());
-    for (const char *name : {"truncated.jpg", "corrupt.jpg"})
+    for (const QString &name : QStringList{"truncated.jpg", "corrupt.jpg"})
         EXPECT_EQ(webimages::make(d + name, webimages::inspect(d + name), cancel).outcome, Made::Unreadable) << name;
     // Refused from the first bytes or by the loaders we trust, before any decoding.
-    for (const char *name : {"canto.wav", "nota.txt", "vuoto.jpg", "icona.svg", "missing.jpg"}) {
+    for (const QString &name : QStringList{"canto.wav", "nota.txt", "vuoto.jpg", "icona.svg", "missing.jpg"}) {
         const webimages::Header header = webimages::inspect(d + name);
         EXPECT_EQ(header.loader, webimages::Loader::None) << name;
         EXPECT_EQ(webimages::make(d + name, header, cancel).outcome, Made::Unreadable) << name;
@@ -196,19 +196,19 @@ TEST(ImageCache, StoredImagesComeBackAndTheLeastUsedArePruned)
     EXPECT_FALSE(cache.lookup(QByteArray(40, 'd'), entry));
 
     // An entry whose images went missing is no entry.
-    QFile::remove(folder + u'/' + QString(QByteArray(40, 'c')) + "-s.jpg");
+    QFile::remove(folder + u'/' + QString(40, u'c') + "-s.jpg");
     EXPECT_FALSE(cache.lookup(keys[2], entry));
 
     // a is the oldest, but used last; b goes first.
     for (int i = 0; i < 3; ++i)
-        setTime(folder + u'/' + QString(keys[i]) + ".txt", 1000000 + i);
+        setTime(folder + u'/' + QString::fromLatin1(keys[i]) + ".txt", 1000000 + i);
     ASSERT_TRUE(cache.lookup(keys[0], entry));
     cache.prune(2 * 10100);
     EXPECT_TRUE(cache.lookup(keys[0], entry));
-    EXPECT_FALSE(QFile::exists(folder + u'/' + QString(keys[1]) + "-a.jpg"));
-    EXPECT_FALSE(QFile::exists(folder + u'/' + QString(keys[1]) + ".txt"));
+    EXPECT_FALSE(QFile::exists(folder + u'/' + QString::fromLatin1(keys[1]) + "-a.jpg"));
+    EXPECT_FALSE(QFile::exists(folder + u'/' + QString::fromLatin1(keys[1]) + ".txt"));
     // What a killed build left half-written goes once it is an hour old.
-    const QString stale = folder + "/." + QString(QByteArray(40, 'e')) + "-a.jpg.part-1f", fresh = stale + "2";
+    const QString stale = folder + "/." + QString(40, u'e') + "-a.jpg.part-1f", fresh = stale + "2";
     writeFile(stale, "half");
     writeFile(fresh, "being written");
     setTime(stale, ::time(nullptr) - 7200);
@@ -339,8 +339,9 @@ TEST(ImageMaker, CancelledItStopsAndLeavesNoHalfWrittenImage)
     for (QDirIterator it(s.dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
         const QString file = it.next();
         EXPECT_FALSE(file.contains(".part-")) << file.toStdString();
-        if (file.endsWith("_anteprima.jpg") || file.endsWith("_schermo.jpg") || file.endsWith("-a.jpg"))
+        if (file.endsWith("_anteprima.jpg") || file.endsWith("_schermo.jpg") || file.endsWith("-a.jpg")) {
             EXPECT_TRUE(decodeJpeg(readFile(file), 0, 0).ok) << file.toStdString();
+        }
     }
 }
 

@@ -33,10 +33,10 @@ TEST(Window, StartValues)
 
 TEST(Window, CellsPerRowFollowTheScreenWidth)
 {
-    const struct { double width; const char *perRow; } cases[] = {{640, "4"}, {799, "4"}, {799.9, "4"}, {800, "5"}, {1920, "5"}};
+    const struct { double width; QString perRow; } cases[] = {{640, "4"}, {799, "4"}, {799.9, "4"}, {800, "5"}, {1920, "5"}};
     for (const auto &c : cases) {
         WindowFixture f(c.width);
-        EXPECT_EQ(f.text("txtMAX_PER_RIGA"), QString::fromLatin1(c.perRow)) << c.width;
+        EXPECT_EQ(f.text("txtMAX_PER_RIGA"), c.perRow) << c.width;
     }
 }
 
@@ -60,7 +60,7 @@ TEST(Window, OnlyBuildAndViewerStartDisabled)
 TEST(Window, CaptionsAsDesigned)
 {
     WindowFixture f;
-    const struct { const char *name; const char *caption; } cases[] = {
+    const struct { QString name; QString caption; } cases[] = {
         {"Label1", "Cartella di input immagini"},
         {"Label2", "Ricerca files con estensione "},
         {"Label3", " ( * per tutti i files) oppure (gif / jpg / bmp)"},
@@ -71,8 +71,8 @@ TEST(Window, CaptionsAsDesigned)
         {"Label6_0", "1"}, {"Label6_1", "2"}, {"Label6_2", "3"}, {"Label6_3", "4"}, {"Label6_6", "5"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(f.control<QLabel>(c.name)->text(), QString::fromUtf8(c.caption)) << c.name;
-    const struct { const char *name; const char *caption; bool bold; } buttons[] = {
+        EXPECT_EQ(f.control<QLabel>(c.name)->text(), c.caption) << c.name;
+    const struct { QString name; QString caption; bool bold; } buttons[] = {
         {"Command7", "...", false},
         {"Command6", "...", false},
         {"Command2", "Nuovo elenco files", false},
@@ -92,7 +92,7 @@ TEST(Window, CaptionsAsDesigned)
     };
     for (const auto &b : buttons) {
         auto *w = f.control<QAbstractButton>(b.name);
-        EXPECT_EQ(w->text(), QString::fromUtf8(b.caption)) << b.name;
+        EXPECT_EQ(w->text(), b.caption) << b.name;
         EXPECT_EQ(w->font().bold(), b.bold) << b.name;
     }
     EXPECT_EQ(f.control<QLabel>("Label6_4")->text(), f.control<QLabel>("Label6_5")->text());
@@ -103,7 +103,7 @@ TEST(Window, GeometryInTwips)
 {
     WindowFixture f;
     EXPECT_EQ(f.window->size(), QSize(619, 473));
-    const struct { const char *name; int l, t, w, h; } cases[] = {
+    const struct { QString name; int l, t, w, h; } cases[] = {
         {"txtPATH_RICERCA", 1920, 240, 4215, 285}, {"List1", 120, 1320, 6510, 5325},
         {"Command1", 6855, 2520, 2310, 615},       {"cmdFINE", 8190, 6495, 960, 495},
         {"Option3_1", 1320, 200, 1215, 195},       {"Shape1", 6675, 5835, 2565, 585},
@@ -127,7 +127,7 @@ TEST(Window, EveryCaptionFitsItsControl)
         const int width = QFontMetrics(label->font()).horizontalAdvance(label->text());
         EXPECT_LE(width, label->width()) << label->objectName().toStdString();
     }
-    for (const char *name : {"Option3_0", "Option3_1", "Check1", "Check2", "Option1", "Option2"}) {
+    for (const QString &name : QStringList{"Option3_0", "Option3_1", "Check1", "Check2", "Option1", "Option2"}) {
         auto *b = f.control<QAbstractButton>(name);
         EXPECT_LE(b->sizeHint().width(), b->width()) << name;
     }
@@ -201,7 +201,7 @@ TEST(Window, ScreenReadersHearANameForEveryControl)
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
         return a ? a->text(QAccessible::Name) : QString();
     };
-    const struct { const char *control; const char *name; } names[] = {
+    const struct { QString control; QString name; } names[] = {
         {"txtPATH_RICERCA", "Cartella di input immagini"},
         {"txtESTENSIONE", "Ricerca files con estensione"},
         {"txtNOME_FILE_HTM", "Nome file di output"},
@@ -234,8 +234,9 @@ TEST(Window, ScreenReadersHearANameForEveryControl)
 
     // Whatever takes the keyboard focus has a name.
     for (QWidget *w : f.window->findChildren<QWidget *>())
-        if (w->focusPolicy() != Qt::NoFocus && w->window() == f.window.get() && !w->inherits("QScrollBar"))
+        if (w->focusPolicy() != Qt::NoFocus && w->window() == f.window.get() && !w->inherits("QScrollBar")) {
             EXPECT_FALSE(nameOf(w).trimmed().isEmpty()) << w->objectName().toStdString() << " " << w->metaObject()->className();
+        }
 }
 
 TEST(Window, ExitEndsTheProgramWithoutAQuestion)

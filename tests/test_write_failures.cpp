@@ -54,7 +54,7 @@ TEST(WriteFailures, EachKindIsToldOnceInItsPlace)
         if (c.upper)
             s.upperCase();
         const auto cased = [&c](const QString &lower) { return c.upper ? lower.toUpper() : lower; };
-        for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"})
+        for (const QString &name : QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"})
             s.addFile(QStringLiteral("foto/") + name);
         s.setBox(TextBox::txtMAX_N_FILES, "2");
         const QString out = s.root() + "/out/";
@@ -100,7 +100,7 @@ TEST(WriteFailures, EachKindIsToldOnceInItsPlace)
         EXPECT_EQ(s.f.fakes.messages.texts(), expected);
         EXPECT_EQ(s.f.window->isEnabled(Button::Command5), c.kind != Kind::Page);
         // A failed page stops nothing else.
-        for (const char *file : {"dir_0001/img_002.jpg", "dir_0002/img_001.jpg", "dir_0002/img_002.jpg", "pulsante.jpg"})
+        for (const QString &file : QStringList{"dir_0001/img_002.jpg", "dir_0002/img_001.jpg", "dir_0002/img_002.jpg", "pulsante.jpg"})
             EXPECT_TRUE(QFileInfo::exists(out + cased(file))) << file;
     }
 }
@@ -121,7 +121,7 @@ TEST(WriteFailures, ResourceCopiesAreToldOnceAndOnlyForTheirWriting)
         const QString listed = out + cased("intestaz.htm");  // the first resource copied
         writeFile(listed, "una pagina elencata");
         s.addEntry(listed);
-        for (const char *name : {"intest_2.htm", "pulsante.jpg", "sfondo_2.gif"})
+        for (const QString &name : QStringList{"intest_2.htm", "pulsante.jpg", "sfondo_2.gif"})
             s.f.fakes.fs.fail(FaultyFileSystem::Copy, ' ' + out + cased(name), err::DiskFull);
         s.build(out + "index.htm");
         EXPECT_EQ(s.f.fakes.messages.texts(),
@@ -212,8 +212,9 @@ TEST(WriteFailures, AFullDiskIsToldAndNothingSaysOtherwise)
         EXPECT_LE(told("Errore nella copia delle risorse ERR= 61"), 1);
 
         // Nothing cut short goes untold.
-        if (!wholePage(out + "index.htm"))
+        if (!wholePage(out + "index.htm")) {
             EXPECT_EQ(pageTold, 1) << "the page is cut short";
+        }
         EXPECT_EQ(texts.last().startsWith("Visualizzo la pagina creata"), pageTold == 0);
         EXPECT_EQ(f.window->isEnabled(Button::Command5), pageTold == 0);
         for (QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
@@ -223,32 +224,36 @@ TEST(WriteFailures, AFullDiskIsToldAndNothingSaysOtherwise)
             if (!inFolder.contains(u'/'))
                 continue;
             if (name.startsWith("img_") && name.endsWith(".htm")) {
-                if (!wholePage(file))
+                if (!wholePage(file)) {
                     EXPECT_EQ(told("Errore nella copia singoli HTML ERR= 61"), 1) << inFolder.toStdString();
+                }
             } else if (name == "menu.htm") {
-                if (!wholePage(file))
+                if (!wholePage(file)) {
                     EXPECT_EQ(told("Errore nella copia del menu HTML ERR= 61"), 1) << inFolder.toStdString();
+                }
             } else if (name == "immagini.js") {
                 // The list of web images (none here) is written whole under its name, or not at all.
                 EXPECT_TRUE(readFile(file).endsWith("};\r\n")) << inFolder.toStdString();
             } else if (name.startsWith("img_")) {
-                if (!sources.contains(readFile(file)))
+                if (!sources.contains(readFile(file))) {
                     EXPECT_FALSE(texts.filter(' ' + file).filter("Errore nella copia delle immagini").isEmpty())
                         << inFolder.toStdString();
+                }
             } else if (readFile(file) != resource(f.fakes.fs.programFolder(), name)) {
                 EXPECT_EQ(texts.filter("Errore nella copia dell'immagine " + name).size(), 1) << inFolder.toStdString();
             }
         }
         bool resourcesWhole = true;
-        for (const char *name : {"INTESTAZ.HTM", "INTEST_2.HTM", "PIEDE.HTM", "PIEDE_2.HTM", "diaposit.jpg", "film-1a.jpg",
+        for (const QString &name : QStringList{"INTESTAZ.HTM", "INTEST_2.HTM", "PIEDE.HTM", "PIEDE_2.HTM", "diaposit.jpg", "film-1a.jpg",
                                  "foto-1a.jpg", "htm-1a.jpg", "music-1a.jpg", "sfondo1g.jpg", "sfondo1p.jpg",
                                  "pulsante.jpg", "sfondo_1.gif", "sfondo_2.gif"}) {
-            const QString copy = out + QString::fromLatin1(name).toLower();
+            const QString copy = out + name.toLower();
             resourcesWhole = resourcesWhole && QFileInfo::exists(copy)
                 && readFile(copy) == resource(f.fakes.fs.programFolder(), name);
         }
-        if (!resourcesWhole)
+        if (!resourcesWhole) {
             EXPECT_EQ(told("Errore nella copia delle risorse ERR= 61"), 1);
+        }
     }
 }
 

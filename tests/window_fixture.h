@@ -12,6 +12,8 @@
 #include <memory>
 
 QT_BEGIN_NAMESPACE
+// Texts in the messages of failed checks.
+inline std::ostream &operator<<(std::ostream &os, const QString &s) { return os << s.toStdString(); }
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList &l, std::ostream *os)
 {

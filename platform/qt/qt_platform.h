@@ -2,14 +2,14 @@
 
 // The platform on Qt Widgets, for the running program.
 
-#include "../platform.h"
+#include "platform.h"
 
+// A widget header: none of platform/, medialist/ and generation/ can include this file.
+#include <QtWidgets/QDialog>
 #include <QElapsedTimer>
 #include <QList>
 
-class QDialog;
 class QEventLoop;
-class QWidget;
 
 namespace gal {
 

@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     if (!base.isEmpty())
         state.Path_Corrente = base.endsWith(u'/') ? base : base + u'/';
     window.findChild<QRadioButton *>(upper ? "Option1" : "Option2")->click();
-    for (auto [name, ticked] : {std::pair{"Check1", check1}, std::pair{"Check2", check2}}) {
+    for (auto [name, ticked] : {std::pair{QStringLiteral("Check1"), check1}, std::pair{QStringLiteral("Check2"), check2}}) {
         auto *box = window.findChild<QCheckBox *>(name);
         if (box->isChecked() != ticked)
             box->click();

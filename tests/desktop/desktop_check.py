@@ -2,7 +2,7 @@
 # The real program on a virtual X screen with the accessibility bus, driven and read as a
 # screen reader does, and ended as a desktop session ends it. It starts a virtual screen
 # and a session bus of its own, as a desktop session has them:
-#   desktop_check.py --program build/galventorium --walker build/gal_walk_site --work DIR
+#   desktop_check.py --program build/program/galventorium --walker build/tests/gal_walk_site --work DIR
 # Each check prints a line when it passes:
 #   names    every control the window shows has a name
 #   answers  queries sent during a scan and a long build are answered within a second,

@@ -3,10 +3,10 @@
 // Test stand-ins for the platform: they record what the program asked and answer from
 // queues that a test fills before it clicks.
 
-#include "../file_system.h"
-#include "../messages.h"
-#include "../platform.h"
-#include "../ui_services.h"
+#include "file_system.h"
+#include "messages.h"
+#include "platform.h"
+#include "ui_services.h"
 
 #include <QList>
 #include <QQueue>
@@ -44,7 +44,7 @@ public:
 
 class FakeCursor : public Cursor {
 public:
-    void setBusy(bool busy) override { changes.append(busy); this->busy = busy; }
+    void setBusy(bool on) override { changes.append(on); busy = on; }
     QList<bool> changes;
     bool busy = false;
 };
