@@ -3,17 +3,12 @@
 #include "form_controls.h"
 #include "platform.h"
 #include "shared_state.h"
+#include "window_layout.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <memory>
 
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
+class QAbstractButton;
 
 namespace gal {
 
@@ -22,10 +17,12 @@ class FileListModel;
 class FileListView;
 class ListCommands;
 class ProgressPanel;
+class WindowControls;
 
-// The main window. Every control carries its designer name as objectName; members of a
-// control array are named with their index after an underscore (Label6_4, Option3_0).
-class frmALBUM : public QWidget, public FormControls {
+// The main window, built from its table (window_layout.h). Every control carries its
+// designer name as objectName; members of a control array are named with their index
+// after an underscore (Label6_4, Option3_0).
+class frmALBUM : public QWidget {
     Q_OBJECT
 public:
     frmALBUM(SharedState &state, Platform &platform, QWidget *parent = nullptr);
@@ -50,65 +47,31 @@ public:
     int Livello() const;
 
     SharedState &state() { return m_state; }
-
-    // FormControls
-    QString text(TextBox box) const override;
-    void setText(TextBox box, const QString &text) override;
-    bool isEnabled(Button button) const override;
-    void setEnabled(Button button, bool enabled) override;
-    bool upperCase() const override;
-    bool check1() const override;
-    bool check2() const override;
-    int listCount() const override;
-    QString listText(int index) const override;
-    void listAppend(const QString &text) override;
-    void listAppend(const QString &folder, QStringView name) override;
-    void listRemove(int index) override;
-    void listClear() override;
-    bool listSelected(int index) const override;
-    void listSetSelected(int index, bool selected) override;
-    void listSetAllSelected(bool selected) override;
-    int listCurrentIndex() const override;
-    QStringList listEntries() const override;
-    void listReplace(const QStringList &entries) override;
-    void lockForBuild(bool locked) override;
+    // The controls as the commands read and write them.
+    FormControls &controls();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void Form_Load();
+    // Makes the controls of the window's table, with their order for the Tab key and what
+    // they say to a screen reader.
     void createControls();
-    void nameForScreenReaders();
-    QLineEdit *box(TextBox box) const;
-    QPushButton *button(Button button) const;
+    QWidget *createControl(const layout::Control &control);
+    void connectCommands();
+    QAbstractButton *button(QStringView name) const;
     // Every command of the window begins here: the summary of the last work goes.
     void commandStarted();
-    void focusParked(QWidget *owner);
-    void giveFocusBack(QWidget *enabled);
 
     SharedState &m_state;
     Platform &m_platform;
+    FileListModel *m_list = nullptr;
+    FileListView *m_listView = nullptr;
+    ProgressPanel *m_progress = nullptr;
+    std::unique_ptr<WindowControls> m_controls;
     std::unique_ptr<ListCommands> m_listCommands;
     std::unique_ptr<BuildCommand> m_buildCommand;
-
-    QLineEdit *m_boxes[6] = {};
-    QPushButton *m_buttons[10] = {};
-    FileListView *List1 = nullptr;
-    FileListModel *m_list = nullptr;
-    QRadioButton *Option1 = nullptr;
-    QRadioButton *Option2 = nullptr;
-    QRadioButton *Option3[2] = {};
-    QCheckBox *Check1 = nullptr;
-    QCheckBox *Check2 = nullptr;
-    ProgressPanel *m_progress = nullptr;
-
-    int m_lockDepth = 0;
-    QList<QPair<QWidget *, bool>> m_lockedStates;
-    // A control that had the keyboard focus when it was disabled, and the control that
-    // Qt moved the focus to.
-    QPointer<QWidget> m_focusOwner;
-    QPointer<QWidget> m_focusParking;
 };
 
 }  // namespace gal

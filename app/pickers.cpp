@@ -4,16 +4,9 @@
 
 namespace gal {
 
-namespace {
-const QString allFiles = QStringLiteral("*.*");
-}
-
 void folderPicker(FormControls &form, SharedState &state, Platform &platform)
 {
-    platform.messages.beep();
-    const QString folder = folderPart(form.text(TextBox::txtPATH_RICERCA));
-    state.Path_Corrente = folder;
-    QString picked = platform.pickers.filePicker(pickerCaption(), folder, allFiles, allFiles, 1, Pick::FileOrFolder);
+    QString picked = pickInInputFolder(form, platform, state.Path_Corrente, Pick::FileOrFolder);
     platform.events.process();
     picked = trimBlanks(picked);
     if (picked.isEmpty())
@@ -31,7 +24,7 @@ void outputPicker(FormControls &form, SharedState &state, Platform &platform)
 {
     platform.messages.beep();
     state.Path_Corrente = platform.fs.programFolder() + u'/';
-    QString picked = platform.pickers.fileDialog(state.Path_Corrente, allFiles, allFiles);
+    QString picked = platform.pickers.fileDialog(state.Path_Corrente, allFilesPattern(), allFilesPattern());
     platform.events.process();
     picked = trimBlanks(picked);
     if (picked.isEmpty())

@@ -36,14 +36,10 @@ void setElided(QLabel *label, const QString &text, Qt::TextElideMode mode)
 
 }  // namespace
 
-ProgressPanel::ProgressPanel(ProgressModel &model, QWidget *window)
+ProgressPanel::ProgressPanel(ProgressModel &model, const QRect &geometry, QWidget *window)
     : QWidget(window), m_model(model), m_window(window), m_ownTitle(window->windowTitle())
 {
-    setObjectName(QStringLiteral("progressPanel"));
-    setAccessibleName(QStringLiteral("Avanzamento"));
-    // Between the bottom of step 3 (1575 twips) and the top of step 4 (2520), as wide as
-    // the step buttons with their numbers.
-    setGeometry(443, 108, 168, 58);
+    setGeometry(geometry);
     m_line1 = line("progressLine1", 0, this);
     m_line2 = line("progressLine2", 15, this);
     m_bar = new QProgressBar(this);

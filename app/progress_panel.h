@@ -17,7 +17,7 @@ namespace gal {
 class ProgressPanel : public QWidget {
     Q_OBJECT
 public:
-    ProgressPanel(ProgressModel &model, QWidget *window);
+    ProgressPanel(ProgressModel &model, const QRect &geometry, QWidget *window);
     ~ProgressPanel() override;
 
     // Shows the figures as they stand now.

@@ -173,10 +173,10 @@ int main(int argc, char **argv)
     // One build into a folder of its own; the seconds it took and the repaints of the bar.
     auto build = [&](const QString &out) {
         QDir().mkpath(out);
-        window.listReplace(files);
-        window.setText(gal::TextBox::txtNUM_FILE, QString::number(files.size()));
-        window.setText(gal::TextBox::txtNOME_FILE_HTM, out + "/index.htm");
-        window.setEnabled(gal::Button::Command1, true);
+        window.controls().listReplace(files);
+        window.controls().setText(gal::TextBox::txtNUM_FILE, QString::number(files.size()));
+        window.controls().setText(gal::TextBox::txtNOME_FILE_HTM, out + "/index.htm");
+        window.controls().setEnabled(gal::Button::Command1, true);
         messages.clear();
         counter.paints = 0;
         QElapsedTimer timer;

@@ -121,10 +121,10 @@ int main(int argc, char **argv)
     const auto build = [&](const QString &out, const QString &home) {
         QDir().mkpath(out);
         fs.home = home;
-        window.listReplace(files);
-        window.setText(gal::TextBox::txtNUM_FILE, QString::number(files.size()));
-        window.setText(gal::TextBox::txtNOME_FILE_HTM, out + "/index.htm");
-        window.setEnabled(gal::Button::Command1, true);
+        window.controls().listReplace(files);
+        window.controls().setText(gal::TextBox::txtNUM_FILE, QString::number(files.size()));
+        window.controls().setText(gal::TextBox::txtNOME_FILE_HTM, out + "/index.htm");
+        window.controls().setEnabled(gal::Button::Command1, true);
         messages.clear();
         QElapsedTimer t;
         t.start();

@@ -337,8 +337,8 @@ int main(int argc, char **argv)
     gal::frmALBUM window(state, platform);
     window.show();
     QCoreApplication::processEvents();
-    window.setText(gal::TextBox::txtPATH_RICERCA, root);
-    window.setText(gal::TextBox::txtESTENSIONE, QStringLiteral("*"));
+    window.controls().setText(gal::TextBox::txtPATH_RICERCA, root);
+    window.controls().setText(gal::TextBox::txtESTENSIONE, QStringLiteral("*"));
     auto *view = window.findChild<QAbstractItemView *>(QStringLiteral("List1"));
     EventWatch watch(view->viewport(), view->verticalScrollBar());
 
@@ -347,7 +347,7 @@ int main(int argc, char **argv)
 
     // One scan of the tree: ms, and the count listed.
     auto scanOnce = [&](double *ms) {
-        window.listClear();
+        window.controls().listClear();
         QCoreApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
@@ -356,8 +356,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();  // until the view shows the last entries
         watch.stop();
         *ms = timer.nsecsElapsed() / 1e6;
-        if (window.listCount() != o.files) {
-            std::fprintf(stderr, "the scan listed %d entries, not %ld\n", window.listCount(), o.files);
+        if (window.controls().listCount() != o.files) {
+            std::fprintf(stderr, "the scan listed %d entries, not %ld\n", window.controls().listCount(), o.files);
             std::exit(1);
         }
     };

@@ -219,17 +219,25 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString root = QDir(args[1]).absolutePath();
+    // The window's controls as the commands see them, in this version and in older ones,
+    // where the window was its own control interface.
+    auto &form = [&window]() -> auto & {
+        if constexpr (requires { window.controls(); })
+            return window.controls();
+        else
+            return window;
+    }();
     int entries = 0;
     for (const char *tree : trees) {
         for (const char *extension : {"*", "jpg", ""}) {
-            window.listClear();
-            window.setText(gal::TextBox::txtPATH_RICERCA, root + u'/' + QString::fromLatin1(tree));
-            window.setText(gal::TextBox::txtESTENSIONE, QString::fromLatin1(extension));
+            form.listClear();
+            form.setText(gal::TextBox::txtPATH_RICERCA, root + u'/' + QString::fromLatin1(tree));
+            form.setText(gal::TextBox::txtESTENSIONE, QString::fromLatin1(extension));
             window.cmdCONFERMA_Click();
             QCoreApplication::processEvents();
-            const QStringList list = window.listEntries();
+            const QStringList list = form.listEntries();
             out.write("== " + QByteArray(tree) + " \"" + extension + "\": " + QByteArray::number(list.size())
-                      + " entries, counter " + window.text(gal::TextBox::txtNUM_FILE).toUtf8() + '\n');
+                      + " entries, counter " + form.text(gal::TextBox::txtNUM_FILE).toUtf8() + '\n');
             for (QString entry : list)
                 out.write(escaped(entry.replace(root, QStringLiteral("$ROOT"))) + '\n');
             entries += int(list.size());

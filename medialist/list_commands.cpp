@@ -6,8 +6,6 @@ namespace gal {
 
 namespace {
 
-const QString allFiles = QStringLiteral("*.*");
-
 // Up to this many entries the page gets one image per row.
 constexpr int fewEntries = 54;
 
@@ -68,11 +66,7 @@ void ListCommands::cmdCONFERMA_Click()
     m_form.setText(TextBox::txtNUM_FILE, QString::number(count));
     if (count > 0)
         m_form.setEnabled(Button::Command1, true);
-    if (count > fewEntries)
-        m_form.setText(TextBox::txtMAX_PER_RIGA,
-                       m_platform.screen.widthPixels() < 800 ? QStringLiteral("4") : QStringLiteral("5"));
-    else
-        m_form.setText(TextBox::txtMAX_PER_RIGA, QStringLiteral("1"));
+    m_form.setText(TextBox::txtMAX_PER_RIGA, count > fewEntries ? m_platform.screen.cellsPerRow() : QStringLiteral("1"));
     m_platform.messages.beep();
     finish();
     tellUnreadable();
@@ -103,10 +97,7 @@ void ListCommands::tellUnreadable()
 
 void ListCommands::cmdIns_File_Click()
 {
-    m_platform.messages.beep();
-    const QString folder = folderPart(m_form.text(TextBox::txtPATH_RICERCA));
-    m_state.Path_Corrente = folder;
-    const QString picked = m_platform.pickers.filePicker(pickerCaption(), folder, allFiles, allFiles, 1, Pick::File);
+    const QString picked = pickInInputFolder(m_form, m_platform, m_state.Path_Corrente, Pick::File);
     if (!m_platform.events.process())
         return;
     if (trimBlanks(picked).isEmpty())

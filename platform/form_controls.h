@@ -1,14 +1,23 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 namespace gal {
 
 // The controls of the main window that the commands read and write, as seen from the
-// libraries that must not know the widgets.
+// libraries that must not know the widgets. Each is named as the window names its
+// control, which finds it by that name (QMetaEnum).
+namespace form {
+Q_NAMESPACE
 enum class TextBox { txtPATH_RICERCA, txtESTENSIONE, txtNOME_FILE_HTM, txtMAX_PER_RIGA, txtMAX_N_FILES, txtNUM_FILE };
+Q_ENUM_NS(TextBox)
 enum class Button { Command1, Command2, Command3, Command5, Command6, Command7, cmdCONFERMA, cmdIns_File, cmdCANC_FILE, cmdFINE };
+Q_ENUM_NS(Button)
+}  // namespace form
+using form::Button;
+using form::TextBox;
 
 class FormControls {
 public:

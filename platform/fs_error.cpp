@@ -13,12 +13,15 @@ QString errorDescription(int number)
     case err::DeviceIO: return QStringLiteral("Errore di I/O sul dispositivo");
     case err::FileExists: return QStringLiteral("File gia' esistente");
     case err::DiskFull: return QStringLiteral("Disco pieno");
+    case err::PastEnd: return QStringLiteral("Lettura oltre la fine del file");
     case err::PermissionDenied: return QStringLiteral("Permesso negato");
     case err::PathFileAccess: return QStringLiteral("Errore di accesso al percorso/file");
     case err::PathNotFound: return QStringLiteral("Percorso non trovato");
     default: return QStringLiteral("Errore sconosciuto");
     }
 }
+
+FsError fsError(int number) { return {number, errorDescription(number)}; }
 
 FsError errorFromErrno(int e)
 {
@@ -33,7 +36,7 @@ FsError errorFromErrno(int e)
     case ENOTDIR: number = err::PathNotFound; break;
     default: number = err::DeviceIO; break;
     }
-    return {number, errorDescription(number)};
+    return fsError(number);
 }
 
 QString errText(const FsError &error)

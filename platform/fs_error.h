@@ -21,6 +21,7 @@ constexpr int FileNotFound = 53;
 constexpr int DeviceIO = 57;
 constexpr int FileExists = 58;
 constexpr int DiskFull = 61;
+constexpr int PastEnd = 62;  // read past the end of a file: a template without a line
 constexpr int PermissionDenied = 70;
 constexpr int PathFileAccess = 75;
 constexpr int PathNotFound = 76;
@@ -28,6 +29,9 @@ constexpr int PathNotFound = 76;
 
 // Italian description of a VB-style number.
 QString errorDescription(int number);
+
+// The failure of a VB-style number, with its description.
+FsError fsError(int number);
 
 // Maps an errno value to the VB-style number and its description.
 FsError errorFromErrno(int errnoValue);

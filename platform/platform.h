@@ -1,6 +1,7 @@
 #pragma once
 
 #include "file_system.h"
+#include "form_controls.h"
 #include "messages.h"
 #include "progress.h"
 #include "ui_services.h"
@@ -18,5 +19,10 @@ struct Platform {
     PageViewer &viewer;
     ProgressModel &progress;
 };
+
+// The file picker as the folder picker and the insert command open it, after a beep:
+// at the folder of the input box, which becomes Path_Corrente, for every file. The full
+// path chosen, or "".
+QString pickInInputFolder(FormControls &form, Platform &platform, QString &Path_Corrente, Pick pick);
 
 }  // namespace gal

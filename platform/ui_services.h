@@ -29,6 +29,10 @@ public:
     virtual ~Screen() = default;
     // Width of the primary screen in device-independent pixels.
     virtual double widthPixels() const = 0;
+
+    // The cells of a table row that the window proposes for the page: 4 on a screen
+    // narrower than 800 pixels, 5 on a wider one.
+    QString cellsPerRow() const { return widthPixels() < 800 ? QStringLiteral("4") : QStringLiteral("5"); }
 };
 
 // The caption of the file picker, for the input folder and for a single file.
@@ -36,6 +40,13 @@ inline const QString &pickerCaption()
 {
     static const QString caption = QStringLiteral("Ricerca cartelle/directory contenenti Foto/Film/Suoni");
     return caption;
+}
+
+// The pattern both pickers open with: every file.
+inline const QString &allFilesPattern()
+{
+    static const QString pattern = QStringLiteral("*.*");
+    return pattern;
 }
 
 // What a picker lets the user choose. A folder comes back with its closing "/", as the

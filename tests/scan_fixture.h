@@ -24,8 +24,8 @@ struct Tree {
 // Types the input folder and the extension and clicks the scan button.
 inline QStringList scan(WindowFixture &f, const QString &folder, const QString &extension)
 {
-    f.window->setText(TextBox::txtPATH_RICERCA, folder);
-    f.window->setText(TextBox::txtESTENSIONE, extension);
+    f.window->controls().setText(TextBox::txtPATH_RICERCA, folder);
+    f.window->controls().setText(TextBox::txtESTENSIONE, extension);
     f.click(QStringLiteral("cmdCONFERMA"));
     return f.list();
 }
@@ -59,8 +59,8 @@ inline QStringList numbered(int count, const QString &prefix = QStringLiteral("/
 inline QList<int> selectedRows(const WindowFixture &f)
 {
     QList<int> rows;
-    for (int i = 0; i < f.window->listCount(); ++i)
-        if (f.window->listSelected(i))
+    for (int i = 0; i < f.window->controls().listCount(); ++i)
+        if (f.window->controls().listSelected(i))
             rows.append(i);
     return rows;
 }

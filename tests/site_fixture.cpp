@@ -81,10 +81,10 @@ QString SiteFixture::addFile(const QString &relative, const QByteArray &content)
 void SiteFixture::build(const QString &pagePath)
 {
     if (f.text("txtNUM_FILE").isEmpty())
-        setBox(TextBox::txtNUM_FILE, QString::number(f.window->listCount()));
+        setBox(TextBox::txtNUM_FILE, QString::number(f.window->controls().listCount()));
     setBox(TextBox::txtNOME_FILE_HTM, pagePath);
     // A scan enables the button; these lists are filled without one.
-    f.window->setEnabled(Button::Command1, true);
+    f.window->controls().setEnabled(Button::Command1, true);
     f.click("Command1");
 }
 

@@ -39,8 +39,8 @@ struct SiteFixture {
 
     // Writes a file below the work folder and appends it to the list.
     QString addFile(const QString &relative, const QByteArray &content = QByteArray());
-    void addEntry(const QString &entry) { f.window->listAppend(entry); }
-    void setBox(TextBox box, const QString &text) { f.window->setText(box, text); }
+    void addEntry(const QString &entry) { f.window->controls().listAppend(entry); }
+    void setBox(TextBox box, const QString &text) { f.window->controls().setText(box, text); }
     void upperCase() { f.click("Option1"); }
 
     // Runs the build into a page path; the count box gets the list's size unless set.

@@ -342,10 +342,10 @@ TEST(AlbumFolders, TheLastFolderIsTheLastThatTookAFile)
          [](SiteFixture &s, const QStringList &) {
              QStringList entries = s.f.list();
              entries[9] = "  ";
-             s.f.window->listReplace(entries);
+             s.f.window->controls().listReplace(entries);
          }},
         {"the tenth entry left the list",
-         [](SiteFixture &s, const QStringList &) { s.f.window->listReplace(s.f.list().mid(0, 9)); }},
+         [](SiteFixture &s, const QStringList &) { s.f.window->controls().listReplace(s.f.list().mid(0, 9)); }},
     };
     for (const auto &c : cases) {
         SiteFixture s;
@@ -426,7 +426,7 @@ TEST(AlbumFolders, CopiesNeverReplaceAListedFile)
              s.build(out + "index.htm");
              const QStringList copies = {out + "dir_0001/img_002.jpg", out + "dir_0001/img_001.jpg",
                                          out + "dir_0001/img_003.jpg"};
-             s.f.window->listReplace(copies);
+             s.f.window->controls().listReplace(copies);
              s.f.fakes.messages.clear();
              return copies;
          }},

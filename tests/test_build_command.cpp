@@ -31,13 +31,13 @@ TEST(BuildCommand, NothingToBuildChangesNothing)
         s.setBox(TextBox::txtNUM_FILE, count);
         const auto before = snapshot(s.root());
         s.setBox(TextBox::txtNOME_FILE_HTM, s.root() + "/index.htm");
-        s.f.window->setEnabled(Button::Command1, true);
+        s.f.window->controls().setEnabled(Button::Command1, true);
         s.f.click("Command1");
         EXPECT_EQ(s.f.fakes.messages.texts(), QStringList{"Nessun files da elaborare !!!"}) << count;
         EXPECT_EQ(s.f.fakes.messages.beeps(), 1);
         EXPECT_TRUE(s.f.state.Path_Output.isEmpty());
         EXPECT_TRUE(s.f.state.Nome_Pagina.isEmpty());
-        EXPECT_FALSE(s.f.window->isEnabled(Button::Command5));
+        EXPECT_FALSE(s.f.window->controls().isEnabled(Button::Command5));
         EXPECT_EQ(snapshot(s.root()), before);
     }
 }
@@ -110,7 +110,7 @@ TEST(BuildCommand, UnusableOutputFolderIsRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(s.f.fakes.messages.shown.first().kind, FakeMessages::Beep);
         EXPECT_TRUE(s.f.state.Path_Output.isEmpty());
         EXPECT_EQ(snapshot(s.root()), before);
-        EXPECT_FALSE(s.f.window->isEnabled(Button::Command5));
+        EXPECT_FALSE(s.f.window->controls().isEnabled(Button::Command5));
     }
 }
 
@@ -125,7 +125,7 @@ TEST(BuildCommand, FilesPerFolderOutsideTheNumberingIsRefused)
         SiteFixture s;
         // Blank entries take no place, so a long list builds quickly when it is let through.
         QStringList entries(c.entries, QStringLiteral("  "));
-        s.f.window->listReplace(entries);
+        s.f.window->controls().listReplace(entries);
         s.setBox(TextBox::txtMAX_N_FILES, c.max);
         const QString out = s.root() + "/out/";
         QDir().mkpath(out);
@@ -195,7 +195,7 @@ TEST(BuildCommand, OfferToViewThePage)
         s.build(page);
         EXPECT_EQ(s.f.fakes.viewer.desktopOpened, QStringList(c.desktop, page));
         EXPECT_EQ(s.f.fakes.viewer.commandOpened, QStringList(c.command, page));
-        EXPECT_TRUE(s.f.window->isEnabled(Button::Command5));
+        EXPECT_TRUE(s.f.window->controls().isEnabled(Button::Command5));
     }
 }
 
@@ -231,7 +231,7 @@ TEST(BuildCommand, DefaultOutputInTheProgramFolderLeavesTheResourcesWhole)
         s.addFile("foto/a.jpg");
         const auto before = snapshot(s.program());
         s.setBox(TextBox::txtNUM_FILE, "1");
-        s.f.window->setEnabled(Button::Command1, true);
+        s.f.window->controls().setEnabled(Button::Command1, true);
         s.f.click("Command1");  // the output box still holds the default, the program folder's index.htm
         EXPECT_TRUE(QFileInfo::exists(s.program() + (upper ? "/INDEX.HTM" : "/index.htm")));
         const auto after = snapshot(s.program());
@@ -295,7 +295,7 @@ TEST(BuildCommand, PageRecovery)
             expected.append("Visualizzo la pagina creata " + page + " (S/N) ");
         EXPECT_EQ(s.f.fakes.messages.texts(), expected) << c.name;
         EXPECT_EQ(s.f.fakes.messages.beeps(), int(c.messages.size()) + 1) << c.name;
-        EXPECT_EQ(s.f.window->isEnabled(Button::Command5), c.writtenAt != nullptr) << c.name;
+        EXPECT_EQ(s.f.window->controls().isEnabled(Button::Command5), c.writtenAt != nullptr) << c.name;
         if (c.writtenAt) {
             // The album folders, the resource copies and the viewer follow the page.
             const QString folder = QFileInfo(page).path() + u'/';
@@ -328,7 +328,7 @@ TEST(BuildCommand, RecoveryAsksBeforeReplacingAPageBelowHome)
         // After No the page below home is left as it was, and it is not offered.
         ASSERT_EQ(texts.size(), yes ? 4 : 3);
         EXPECT_EQ(texts[2], "Elenco  " + fallback + "  gia' esistente, continuo (S/N)");
-        EXPECT_EQ(s.f.window->isEnabled(Button::Command5), yes);
+        EXPECT_EQ(s.f.window->controls().isEnabled(Button::Command5), yes);
         if (yes) {
             EXPECT_EQ(fileLines(fallback).first(), "<HTML>");
         } else {

@@ -98,13 +98,13 @@ private:
 TEST(Dialogs, WhileABoxIsUpOnlyTheExitTakesInput)
 {
     RealDialogs r;
-    r.window->listAppend("/foto/a.jpg");
-    r.window->setText(TextBox::txtESTENSIONE, ".jpg");
+    r.window->controls().listAppend("/foto/a.jpg");
+    r.window->controls().setText(TextBox::txtESTENSIONE, ".jpg");
     QString text;
     WhenADialogOpens then([&](QDialog *box) {
         text = qobject_cast<QMessageBox *>(box)->text();
         r.clickThroughTheScreen("Command2");  // "Nuovo elenco files": held back
-        EXPECT_EQ(r.window->listCount(), 1);
+        EXPECT_EQ(r.window->controls().listCount(), 1);
         EXPECT_TRUE(box->isVisible());
         r.clickThroughTheScreen("cmdFINE");
     });
@@ -114,7 +114,7 @@ TEST(Dialogs, WhileABoxIsUpOnlyTheExitTakesInput)
     EXPECT_TRUE(r.events.quitting()) << "F I N E ended the program with the box up";
     EXPECT_EQ(shownDialog(), nullptr);
     EXPECT_FALSE(r.window->isVisible());
-    EXPECT_EQ(r.window->listCount(), 1);
+    EXPECT_EQ(r.window->controls().listCount(), 1);
 }
 
 // Every file below a folder: its name with its inode and bytes.
@@ -138,14 +138,14 @@ TEST(Dialogs, ExitDuringAFailureBoxOfABuildLeavesAWorkingSite)
         QTemporaryDir work;
         for (int i = 1; i <= 4; ++i) {
             writeFile(work.path() + QStringLiteral("/foto/f%1.jpg").arg(i), "foto " + QByteArray::number(i));
-            r.window->listAppend(work.path() + QStringLiteral("/foto/f%1.jpg").arg(i));
+            r.window->controls().listAppend(work.path() + QStringLiteral("/foto/f%1.jpg").arg(i));
         }
         r.fakes.fs.fail(FaultyFileSystem::Copy, "f2.jpg", 57);
         const QString out = work.path() + "/sito/";
         QDir().mkpath(out);
-        r.window->setText(TextBox::txtNUM_FILE, "4");
-        r.window->setText(TextBox::txtNOME_FILE_HTM, out + "index.htm");
-        r.window->setEnabled(Button::Command1, true);
+        r.window->controls().setText(TextBox::txtNUM_FILE, "4");
+        r.window->controls().setText(TextBox::txtNOME_FILE_HTM, out + "index.htm");
+        r.window->controls().setEnabled(Button::Command1, true);
         const auto sources = sourceTree(work.path() + "/foto");
         QStringList boxes;
         WhenADialogOpens then([&](QDialog *box) {
@@ -174,10 +174,10 @@ TEST(Dialogs, ClosingTheWindowAnswersAQuestionNo)
     QTemporaryDir work;
     writeFile(work.path() + "/foto/a.jpg", "a");
     writeFile(work.path() + "/sito/index.htm", "last week's page");
-    r.window->listAppend(work.path() + "/foto/a.jpg");
-    r.window->setText(TextBox::txtNUM_FILE, "1");
-    r.window->setText(TextBox::txtNOME_FILE_HTM, work.path() + "/sito/index.htm");
-    r.window->setEnabled(Button::Command1, true);
+    r.window->controls().listAppend(work.path() + "/foto/a.jpg");
+    r.window->controls().setText(TextBox::txtNUM_FILE, "1");
+    r.window->controls().setText(TextBox::txtNOME_FILE_HTM, work.path() + "/sito/index.htm");
+    r.window->controls().setEnabled(Button::Command1, true);
     WhenADialogOpens then([&](QDialog *box) {
         EXPECT_TRUE(qobject_cast<QMessageBox *>(box)->text().contains("gia' esistente"));
         r.window->close();
@@ -281,14 +281,14 @@ TEST(Dialogs, FolderPickersTakeAFolder)
 
     // Through the window: the folder becomes the input folder, with its separator.
     RealDialogs w;
-    w.window->setText(TextBox::txtPATH_RICERCA, root.path() + "/");
+    w.window->controls().setText(TextBox::txtPATH_RICERCA, root.path() + "/");
     WhenADialogOpens pickIt([&](QDialog *d) {
         EXPECT_EQ(d->windowTitle(), pickerCaption());
         typeInto(d, "Vacanze");
         press(d);
     });
     w.window->Command3_Click();
-    EXPECT_EQ(w.window->text(TextBox::txtPATH_RICERCA), vacanze + "/");
+    EXPECT_EQ(w.window->controls().text(TextBox::txtPATH_RICERCA), vacanze + "/");
     EXPECT_EQ(w.state.Path_Corrente, vacanze + "/");
 }
 

@@ -31,7 +31,7 @@ TEST(EndToEnd, NumberedStepsFromNewListToViewer)
     const QString site2 = work.path() + "/Sito2/";
     QDir().mkpath(site1);
     QDir().mkpath(site2);
-    f.window->listAppend("/left/over/from/before.jpg");
+    f.window->controls().listAppend("/left/over/from/before.jpg");
 
     // 1. A new list.
     f.click("Command2");

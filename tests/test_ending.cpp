@@ -43,16 +43,16 @@ TEST_P(EndingABuild, LeavesAWorkingSite)
     const QString foto = work.path() + "/Foto/";
     for (int i = 1; i <= listed; ++i) {
         writeFile(foto + listedName(i), content(i));
-        f.window->listAppend(foto + listedName(i));
+        f.window->controls().listAppend(foto + listedName(i));
     }
     const QString out = work.path() + "/Sito/";
     QDir().mkpath(out);
     if (upper)
         f.click("Option1");
-    f.window->setText(TextBox::txtNUM_FILE, QString::number(listed));
-    f.window->setText(TextBox::txtMAX_N_FILES, QString::number(perFolder));
-    f.window->setText(TextBox::txtNOME_FILE_HTM, out + "index.htm");
-    f.window->setEnabled(Button::Command1, true);
+    f.window->controls().setText(TextBox::txtNUM_FILE, QString::number(listed));
+    f.window->controls().setText(TextBox::txtMAX_N_FILES, QString::number(perFolder));
+    f.window->controls().setText(TextBox::txtNOME_FILE_HTM, out + "index.htm");
+    f.window->controls().setEnabled(Button::Command1, true);
 
     auto end = [&] {
         if (e.how == How::Fine)

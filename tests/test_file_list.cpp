@@ -31,30 +31,30 @@ TEST(FileList, EveryTextComesBackAsItWasAppended)
 
     WindowFixture f;
     for (const QString &text : std::as_const(texts)) {
-        if (f.window->listCount() % 2) {
-            f.window->listAppend(text);
+        if (f.window->controls().listCount() % 2) {
+            f.window->controls().listAppend(text);
         } else {
             const qsizetype slash = text.lastIndexOf(u'/');
-            f.window->listAppend(text.first(slash + 1), QStringView(text).sliced(slash + 1));
+            f.window->controls().listAppend(text.first(slash + 1), QStringView(text).sliced(slash + 1));
         }
     }
     EXPECT_EQ(f.list(), texts);
-    EXPECT_EQ(f.window->listText(14), texts[14]);
+    EXPECT_EQ(f.window->controls().listText(14), texts[14]);
 
     // Removing keeps the others as they were, in their order.
-    f.window->listRemove(int(texts.size()) - 1);
-    f.window->listRemove(10);
-    f.window->listRemove(0);
+    f.window->controls().listRemove(int(texts.size()) - 1);
+    f.window->controls().listRemove(10);
+    f.window->controls().listRemove(0);
     texts.removeLast();
     texts.removeAt(10);
     texts.removeAt(0);
     EXPECT_EQ(f.list(), texts);
 
-    f.window->listReplace(texts.mid(5, 20));
+    f.window->controls().listReplace(texts.mid(5, 20));
     EXPECT_EQ(f.list(), texts.mid(5, 20));
-    f.window->listClear();
+    f.window->controls().listClear();
     EXPECT_TRUE(f.list().isEmpty());
-    f.window->listAppend("/dopo/a.jpg");
+    f.window->controls().listAppend("/dopo/a.jpg");
     EXPECT_EQ(f.list(), QStringList{"/dopo/a.jpg"});
 }
 
@@ -65,8 +65,8 @@ TEST(FileList, AppendsReachTheViewInOneInsertionPerRound)
     int insertions = 0;
     QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
     for (const QString &e : numbered(5000))
-        f.window->listAppend(e);
-    EXPECT_EQ(f.window->listCount(), 5000) << "the list counts what it holds at once";
+        f.window->controls().listAppend(e);
+    EXPECT_EQ(f.window->controls().listCount(), 5000) << "the list counts what it holds at once";
     QCoreApplication::processEvents();
     EXPECT_EQ(insertions, 1);
     EXPECT_EQ(model->rowCount(), 5000);
@@ -101,16 +101,16 @@ TEST(FileList, MouseAndKeysSelectAsInAListBox)
     };
     for (const auto &c : cases) {
         WindowFixture f;
-        f.window->listReplace(numbered(count));
+        f.window->controls().listReplace(numbered(count));
         for (const Step &step : c.steps)
             step(f);
         EXPECT_EQ(selectedRows(f), c.selected) << c.why;
-        EXPECT_EQ(f.window->listCurrentIndex(), c.current) << c.why;
+        EXPECT_EQ(f.window->controls().listCurrentIndex(), c.current) << c.why;
     }
 
     // Ctrl+A selects every entry.
     WindowFixture f;
-    f.window->listReplace(numbered(count));
+    f.window->controls().listReplace(numbered(count));
     f.clickRow(7);
     QTest::keyClick(listView(f), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(selectedRows(f).size(), count);
@@ -123,7 +123,7 @@ TEST(FileList, RowsStayWhereTheyAreShownWhileScrolling)
     QStringList entries;
     for (int i = 0; i < count; ++i)
         entries.append(QStringLiteral("/album/cartella_%1/foto_%2.jpg").arg(i / 100).arg(i));
-    f.window->listReplace(entries);
+    f.window->controls().listReplace(entries);
     QAbstractItemView *view = listView(f);
     QCoreApplication::processEvents();
 
@@ -133,7 +133,7 @@ TEST(FileList, RowsStayWhereTheyAreShownWhileScrolling)
     const int shown = view->viewport()->height() / page;
     ASSERT_GT(shown, 5);
     QTest::keyClick(view, Qt::Key_PageDown);
-    EXPECT_EQ(f.window->listCurrentIndex(), shown);
+    EXPECT_EQ(f.window->controls().listCurrentIndex(), shown);
 
     // Far down the list, the row under the mouse is the one clicked.
     for (const int target : {count / 2, count - 1, 12345}) {
@@ -143,13 +143,13 @@ TEST(FileList, RowsStayWhereTheyAreShownWhileScrolling)
         EXPECT_EQ(view->indexAt(rect.center()).row(), target);
         f.clickRow(target);
         EXPECT_EQ(selectedRows(f), QList<int>{target});
-        EXPECT_EQ(f.window->listText(f.window->listCurrentIndex()), entries[target]);
+        EXPECT_EQ(f.window->controls().listText(f.window->controls().listCurrentIndex()), entries[target]);
     }
     EXPECT_EQ(view->verticalScrollBar()->maximum(), count - shown) << "the last row can be scrolled to the bottom";
 
     // Selecting all and deleting takes every entry at once.
     f.click("Option3_0");
-    EXPECT_TRUE(f.window->listSelected(count - 1));
+    EXPECT_TRUE(f.window->controls().listSelected(count - 1));
     f.click("cmdCANC_FILE");
     EXPECT_TRUE(f.list().isEmpty());
     EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
@@ -158,7 +158,7 @@ TEST(FileList, RowsStayWhereTheyAreShownWhileScrolling)
 TEST(FileList, AssistiveTechnologySeesAListOfTheRows)
 {
     WindowFixture f;
-    f.window->listReplace(numbered(1000));
+    f.window->controls().listReplace(numbered(1000));
     f.clickRow(3);
     QAbstractItemView *view = listView(f);
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
@@ -178,7 +178,7 @@ TEST(FileList, AssistiveTechnologySeesAListOfTheRows)
     EXPECT_EQ(list->focusChild(), row);
 
     // A removed row moves the ones after it up, for assistive technology too.
-    f.window->listRemove(0);
+    f.window->controls().listRemove(0);
     EXPECT_EQ(list->childCount(), 999);
     EXPECT_EQ(list->child(3)->text(QAccessible::Name), "/foto/e4");
 }

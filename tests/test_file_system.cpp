@@ -156,7 +156,7 @@ TEST(FileSystem, FailuresCarryTheirNumbers)
     EXPECT_EQ(fs.setCurrent(dir.filePath("nowhere")).number, err::PathNotFound);
     FolderListing listing;
     EXPECT_EQ(fs.enumerate(dir.filePath("nowhere"), listing, {}).number, err::PathNotFound);
-    EXPECT_EQ(errText({err::PathFileAccess, errorDescription(err::PathFileAccess)}),
+    EXPECT_EQ(errText(fsError(err::PathFileAccess)),
               " 75 - Errore di accesso al percorso/file");
     EXPECT_EQ(errText({-5, "x"}), "-5 - x");
 }

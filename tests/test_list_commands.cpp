@@ -13,8 +13,8 @@ TEST(ScanCommand, RefusesAnExtensionWithADot)
     t.files({"a.jpg"});
     for (const QString &extension : QStringList{".jpg", "*.jpg", "jpg."}) {
         WindowFixture f;
-        f.window->listAppend("/prima.jpg");
-        f.window->setText(TextBox::txtMAX_PER_RIGA, "7");
+        f.window->controls().listAppend("/prima.jpg");
+        f.window->controls().setText(TextBox::txtMAX_PER_RIGA, "7");
         EXPECT_EQ(scan(f, t.root, extension), QStringList{"/prima.jpg"}) << extension;
         EXPECT_EQ(seen(f.fakes.messages),
                   (QStringList{"beep", "ok: Indicare solo l'estensione dei files da cercare !!!"}))
@@ -49,7 +49,7 @@ TEST(ScanCommand, CountBuildButtonAndCellsPerRow)
     for (const auto &c : cases) {
         WindowFixture f(c.screenWidth);
         for (const QString &e : numbered(c.listedBefore))
-            f.window->listAppend(e);
+            f.window->controls().listAppend(e);
         QList<bool> buttonDuringScan, busyDuringScan;
         f.fakes.events.hook = [&] {
             buttonDuringScan.append(f.control("cmdCONFERMA")->isEnabled());
@@ -58,7 +58,7 @@ TEST(ScanCommand, CountBuildButtonAndCellsPerRow)
         const int total = c.listedBefore + (c.fileFound ? 1 : 0);
         scan(f, t.root, c.fileFound ? "jpg" : "gif");
         const std::string row = std::to_string(total) + " entries, width " + std::to_string(c.screenWidth);
-        EXPECT_EQ(f.window->listCount(), total) << row;
+        EXPECT_EQ(f.window->controls().listCount(), total) << row;
         EXPECT_EQ(f.text("txtNUM_FILE"), QString::number(total)) << row;
         EXPECT_EQ(f.text("txtMAX_PER_RIGA"), QString::fromLatin1(c.perRow)) << row;
         EXPECT_EQ(f.control("Command1")->isEnabled(), total > 0) << row;
@@ -91,7 +91,7 @@ TEST(InsertCommand, AddsThePickedFileUnchanged)
     };
     for (const auto &c : cases) {
         WindowFixture f;
-        f.window->setText(TextBox::txtPATH_RICERCA, QString::fromUtf8(c.box));
+        f.window->controls().setText(TextBox::txtPATH_RICERCA, QString::fromUtf8(c.box));
         if (c.picked)
             f.fakes.pickers.answers.enqueue(QString::fromUtf8(c.picked));
         QString correnteWhileOpen = "untouched";
@@ -148,13 +148,13 @@ TEST(DeleteCommand, Cases)
          {"yesno: Confermi la cancellazione di /foto/e2 dal solo elenco (S/N) "}},
         {"one selected, No", [](WindowFixture &f) { f.clickRow(2); }, {false}, seven,
          {"yesno: Confermi la cancellazione di /foto/e2 dal solo elenco (S/N) "}},
-        {"one selected without a current entry", [](WindowFixture &f) { f.window->listSetSelected(4, true); }, {},
+        {"one selected without a current entry", [](WindowFixture &f) { f.window->controls().listSetSelected(4, true); }, {},
          seven, {"beep", "ok: SELEZIONARE UN FILE IN ELENCO tra i possibili  7 files !!!"}},
     };
     for (const auto &c : cases) {
         WindowFixture f;
-        f.window->listReplace(seven);
-        f.window->setText(TextBox::txtNUM_FILE, "7");
+        f.window->controls().listReplace(seven);
+        f.window->controls().setText(TextBox::txtNUM_FILE, "7");
         c.select(f);
         for (bool a : c.answers)
             f.fakes.messages.answers.enqueue(a);
@@ -175,13 +175,13 @@ TEST(DeleteCommand, Cases)
     // Far more entries stay than the thousand places of the original.
     WindowFixture many;
     const QStringList entries = numbered(1500);
-    many.window->listReplace(entries);
-    many.window->listSetSelected(0, true);
-    many.window->listSetSelected(1499, true);
+    many.window->controls().listReplace(entries);
+    many.window->controls().listSetSelected(0, true);
+    many.window->controls().listSetSelected(1499, true);
     many.click("cmdCANC_FILE");
     EXPECT_EQ(many.list(), entries.mid(1, 1498));
     EXPECT_TRUE(selectedRows(many).isEmpty());
-    EXPECT_EQ(many.window->listCurrentIndex(), -1);
+    EXPECT_EQ(many.window->controls().listCurrentIndex(), -1);
 }
 
 TEST(ListCommands, NewListAndSelectAllOrNone)
@@ -192,7 +192,7 @@ TEST(ListCommands, NewListAndSelectAllOrNone)
     scan(f, t.root, "jpg");
     f.click("Option3_0");
     EXPECT_EQ(selectedRows(f), (QList<int>{0, 1, 2}));
-    f.window->listSetSelected(1, false);
+    f.window->controls().listSetSelected(1, false);
     f.click("Option3_0");
     EXPECT_EQ(selectedRows(f), (QList<int>{0, 1, 2})) << "a second click on the checked option selects again";
     f.click("Option3_1");
@@ -218,8 +218,8 @@ TEST(ScanCommand, ClicksDuringTheScanAreSafe)
 
     WindowFixture f;
     QTemporaryDir out;  // a build clicked during the scan writes here, not beside the program
-    f.window->setText(TextBox::txtNOME_FILE_HTM, out.path() + "/index.htm");
-    f.window->listAppend("/prima.jpg");
+    f.window->controls().setText(TextBox::txtNOME_FILE_HTM, out.path() + "/index.htm");
+    f.window->controls().listAppend("/prima.jpg");
     f.click("Option3_0");
     f.fakes.messages.defaultAnswer = true;
     const std::function<void()> actions[] = {
@@ -227,12 +227,12 @@ TEST(ScanCommand, ClicksDuringTheScanAreSafe)
         [&] { f.click("cmdCANC_FILE"); },
         [&] { f.click("cmdCONFERMA"); },
         [&] { f.fakes.pickers.answers.enqueue("/altro/z.jpg"); f.click("cmdIns_File"); },
-        [&] { f.window->lockForBuild(true); f.window->lockForBuild(false); },  // a build inside the scan
+        [&] { f.window->controls().lockForBuild(true); f.window->controls().lockForBuild(false); },  // a build inside the scan
         [&] { f.click("Command1"); },
         [&] { f.clickRow(0); f.click("cmdCANC_FILE"); },
         [&] { f.click("Option3_1"); },
         [&] { f.click("Command2"); },
-        [&] { f.window->setText(TextBox::txtPATH_RICERCA, "/"); },
+        [&] { f.window->controls().setText(TextBox::txtPATH_RICERCA, "/"); },
     };
     int calls = 0;
     bool inHook = false;
@@ -253,7 +253,7 @@ TEST(ScanCommand, ClicksDuringTheScanAreSafe)
     EXPECT_TRUE(f.control("cmdCONFERMA")->isEnabled());
     EXPECT_FALSE(f.fakes.cursor.busy);
     EXPECT_EQ(f.window->Livello(), 0);
-    EXPECT_EQ(f.text("txtNUM_FILE"), QString::number(f.window->listCount()));
+    EXPECT_EQ(f.text("txtNUM_FILE"), QString::number(f.window->controls().listCount()));
     EXPECT_EQ(f.fakes.fs.log.filter("enumerate").size(), 5) << "one scan: the root and its four folders, once each";
     for (const QString &entry : f.list())
         EXPECT_TRUE(entry.startsWith(t.root) || entry == "/altro/z.jpg" || entry == "/prima.jpg") << entry.toStdString();
@@ -272,7 +272,7 @@ TEST(ScanCommand, StopsAtOnceWhenTheProgramEnds)
             f.fakes.events.quit = true;
     };
     scan(f, t.root, "jpg");
-    EXPECT_EQ(f.window->listCount(), 5);
+    EXPECT_EQ(f.window->controls().listCount(), 5);
     EXPECT_EQ(f.fakes.fs.log, QStringList{"enumerate " + t.root + "/"});
     EXPECT_EQ(f.window->Livello(), 0);
     EXPECT_TRUE(f.fakes.messages.shown.isEmpty()) << "no closing beep";

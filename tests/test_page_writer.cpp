@@ -248,7 +248,7 @@ TEST(PageWriter, MissingTemplateQuestions)
             if (yes)
                 expected.append("Visualizzo la pagina creata " + out + "index.htm (S/N) ");
             EXPECT_EQ(s.f.fakes.messages.texts(), expected) << t.name << yes;
-            EXPECT_EQ(s.f.window->isEnabled(Button::Command5), yes) << t.name;
+            EXPECT_EQ(s.f.window->controls().isEnabled(Button::Command5), yes) << t.name;
             EXPECT_EQ(s.f.fakes.messages.shown.first().kind, FakeMessages::Beep);
             const QByteArrayList page = fileLines(out + "index.htm");
             if (!yes) {
@@ -283,7 +283,7 @@ TEST(PageWriter, ExistingPageIsReplacedOnlyAfterYes)
         } else {
             // The page left alone is not this build's: it is not offered.
             EXPECT_EQ(s.f.fakes.messages.texts(), QStringList{question});
-            EXPECT_FALSE(s.f.window->isEnabled(Button::Command5));
+            EXPECT_FALSE(s.f.window->controls().isEnabled(Button::Command5));
             EXPECT_EQ(readFile(out + "index.htm"), "la mia pagina");
             EXPECT_FALSE(QFileInfo::exists(out + "dir_0001"));
         }

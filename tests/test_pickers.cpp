@@ -28,7 +28,7 @@ TEST(FolderPicker, TakesTheFolderOfThePickedFile)
     for (const auto &c : cases) {
         for (const QString &button : QStringList{"Command3", "Command7"}) {
             WindowFixture f;
-            f.window->setText(TextBox::txtPATH_RICERCA, QString::fromUtf8(c.box));
+            f.window->controls().setText(TextBox::txtPATH_RICERCA, QString::fromUtf8(c.box));
             if (c.picked)
                 f.fakes.pickers.answers.enqueue(QString::fromUtf8(c.picked));
             f.click(button);
@@ -66,7 +66,7 @@ TEST(OutputPicker, MovesThePageIntoThePickedFolder)
     };
     for (const auto &c : cases) {
         WindowFixture f;
-        f.window->setText(TextBox::txtNOME_FILE_HTM, QString::fromUtf8(c.box));
+        f.window->controls().setText(TextBox::txtNOME_FILE_HTM, QString::fromUtf8(c.box));
         if (c.picked)
             f.fakes.pickers.answers.enqueue(QString::fromUtf8(c.picked));
         f.click("Command6");
@@ -83,14 +83,14 @@ TEST(OutputPicker, MovesThePageIntoThePickedFolder)
 TEST(ResultViewer, OpensTheLastBuiltPage)
 {
     WindowFixture f;
-    f.window->setEnabled(Button::Command5, true);
+    f.window->controls().setEnabled(Button::Command5, true);
     f.click("Command5");
     EXPECT_TRUE(f.fakes.viewer.desktopOpened.isEmpty()) << "nothing before a build";
     EXPECT_TRUE(f.fakes.viewer.commandOpened.isEmpty());
 
     f.state.Path_Output = "/sito/";
     f.state.Nome_Pagina = "index.htm";
-    f.window->setText(TextBox::txtNOME_FILE_HTM, "/altrove/altro.htm");
+    f.window->controls().setText(TextBox::txtNOME_FILE_HTM, "/altrove/altro.htm");
     f.click("Command5");
     EXPECT_EQ(f.fakes.viewer.desktopOpened, QStringList{"/sito/index.htm"});
     EXPECT_TRUE(f.fakes.viewer.commandOpened.isEmpty()) << "no fallback when the first way works";

@@ -99,15 +99,15 @@ TEST(Progress, OfABuildAtSetPoints)
         for (int i = 1; i <= 12; ++i) {
             const QString file = work.path() + QStringLiteral("/foto/%1.jpg").arg(i, 2, 10, QChar(u'0'));
             writeFile(file, "foto " + QByteArray::number(i));
-            f.window->listAppend(file);
+            f.window->controls().listAppend(file);
         }
         QDir().mkpath(work.path() + "/sito");
         if (upper)
             f.click("Option1");
-        f.window->setText(TextBox::txtNUM_FILE, "12");
-        f.window->setText(TextBox::txtMAX_N_FILES, "5");
-        f.window->setText(TextBox::txtNOME_FILE_HTM, work.path() + "/sito/index.htm");
-        f.window->setEnabled(Button::Command1, true);
+        f.window->controls().setText(TextBox::txtNUM_FILE, "12");
+        f.window->controls().setText(TextBox::txtMAX_N_FILES, "5");
+        f.window->controls().setText(TextBox::txtNOME_FILE_HTM, work.path() + "/sito/index.htm");
+        f.window->controls().setEnabled(Button::Command1, true);
         f.fakes.fs.fail(FaultyFileSystem::Copy, "/foto/07.", 57);
         f.fakes.messages.answers.enqueue(false);  // no viewer
 
@@ -166,10 +166,10 @@ TEST(Progress, BandCoversNoControlAndStaysUsableDuringTheBuild)
 
     QTemporaryDir work;
     writeFile(work.path() + "/a.jpg", "a");
-    f.window->listAppend(work.path() + "/a.jpg");
-    f.window->setText(TextBox::txtNUM_FILE, "1");
-    f.window->setText(TextBox::txtNOME_FILE_HTM, work.path() + "/index.htm");
-    f.window->setEnabled(Button::Command1, true);
+    f.window->controls().listAppend(work.path() + "/a.jpg");
+    f.window->controls().setText(TextBox::txtNUM_FILE, "1");
+    f.window->controls().setText(TextBox::txtNOME_FILE_HTM, work.path() + "/index.htm");
+    f.window->controls().setEnabled(Button::Command1, true);
     bool checked = false;
     f.fakes.events.hook = [&] {
         QCoreApplication::processEvents();

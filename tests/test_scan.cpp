@@ -179,9 +179,9 @@ TEST(Scan, UnreadableStartingFolderIsReported)
         WindowFixture f;
         if (c.inject)
             f.fakes.fs.fail(FaultyFileSystem::Enumerate, t.root, err::PermissionDenied);
-        f.window->listAppend("/gia/in/elenco.jpg");
-        f.window->setText(TextBox::txtNUM_FILE, "1");
-        f.window->setText(TextBox::txtMAX_PER_RIGA, "7");
+        f.window->controls().listAppend("/gia/in/elenco.jpg");
+        f.window->controls().setText(TextBox::txtNUM_FILE, "1");
+        f.window->controls().setText(TextBox::txtMAX_PER_RIGA, "7");
         bool busyAtMessage = true;
         f.fakes.messages.onShown = [&](const FakeMessages::Shown &s) {
             if (s.kind == FakeMessages::Ok)
@@ -243,7 +243,7 @@ TEST(Scan, ExtensionBoxIsReadAgainDuringTheScan)
     WindowFixture f;
     // The user empties the box right after the first entry shows: the rest of the scan
     // lists folders.
-    f.fakes.events.hook = [&] { f.window->setText(TextBox::txtESTENSIONE, ""); };
+    f.fakes.events.hook = [&] { f.window->controls().setText(TextBox::txtESTENSIONE, ""); };
     QStringList expected{t.path("r.jpg")};
     for (const QString &sub : inListingOrder(t.root, {"A", "B"}))
         expected.append("<" + t.path(sub) + ">");

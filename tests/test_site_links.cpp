@@ -136,11 +136,11 @@ TEST_P(SiteLinks, EveryReferenceFindsItsFileAndEveryAlbumFileIsReached)
     for (const QString &file : site.files) {
         const QString path = input.path() + u'/' + file;
         writeFile(path, "data of " + file.toUtf8());
-        f.window->listAppend(path);
+        f.window->controls().listAppend(path);
     }
-    f.window->setText(TextBox::txtNUM_FILE, QString::number(site.files.size()));
-    f.window->setText(TextBox::txtMAX_N_FILES, QString::number(site.max));
-    f.window->setText(TextBox::txtNOME_FILE_HTM, output.path() + "/index.htm");
+    f.window->controls().setText(TextBox::txtNUM_FILE, QString::number(site.files.size()));
+    f.window->controls().setText(TextBox::txtMAX_N_FILES, QString::number(site.max));
+    f.window->controls().setText(TextBox::txtNOME_FILE_HTM, output.path() + "/index.htm");
     f.state.Path_Corrente = input.path() + u'/';
     if (site.upper)
         f.click("Option1");
@@ -148,7 +148,7 @@ TEST_P(SiteLinks, EveryReferenceFindsItsFileAndEveryAlbumFileIsReached)
         f.click("Check1");
     if (site.check2)
         f.click("Check2");
-    f.window->setEnabled(Button::Command1, true);
+    f.window->controls().setEnabled(Button::Command1, true);
     f.click("Command1");
     ASSERT_EQ(f.fakes.messages.texts().size(), 1) << f.fakes.messages.texts().join("\n").toStdString();
     ASSERT_TRUE(f.fakes.messages.texts().first().startsWith("Visualizzo la pagina creata"));
@@ -231,26 +231,26 @@ TEST(FailedCopies, TheSiteLeadsOnlyToWhatWasWritten)
         for (const QString &file : files) {
             paths.append(input.path() + u'/' + file);
             writeFile(paths.last(), "data of " + file.toUtf8());
-            f.window->listAppend(paths.last());
+            f.window->controls().listAppend(paths.last());
         }
-        f.window->setText(TextBox::txtNUM_FILE, QString::number(row.files));
+        f.window->controls().setText(TextBox::txtNUM_FILE, QString::number(row.files));
         for (int i = 0; i < row.trimmed; ++i) {
-            f.clickRow(f.window->listCount() - 1);
+            f.clickRow(f.window->controls().listCount() - 1);
             f.fakes.messages.answers << true;
             f.click("cmdCANC_FILE");
         }
-        ASSERT_EQ(f.window->listCount(), row.files - row.trimmed);
+        ASSERT_EQ(f.window->controls().listCount(), row.files - row.trimmed);
         ASSERT_EQ(f.text("txtNUM_FILE"), QString::number(row.files)) << "the count box stays as the scan left it";
         f.fakes.messages.clear();
         for (const int position : row.failing)
             QFile::remove(paths[position - 1]);
         f.fakes.messages.defaultAnswer = false;
-        f.window->setText(TextBox::txtMAX_N_FILES, QString::number(row.max));
-        f.window->setText(TextBox::txtNOME_FILE_HTM, output.path() + "/index.htm");
+        f.window->controls().setText(TextBox::txtMAX_N_FILES, QString::number(row.max));
+        f.window->controls().setText(TextBox::txtNOME_FILE_HTM, output.path() + "/index.htm");
         f.state.Path_Corrente = input.path() + u'/';
         if (row.upper)
             f.click("Option1");
-        f.window->setEnabled(Button::Command1, true);
+        f.window->controls().setEnabled(Button::Command1, true);
         f.click("Command1");
 
         const QStringList texts = f.fakes.messages.texts();

@@ -122,15 +122,15 @@ TEST_P(PictureSites, EveryWebImageIsFoundLetterForLetter)
             writeFile(path, "RIFF....WAVE");  // writeFile makes the folders above
         else
             ASSERT_TRUE(writePicture(path, file.picture));
-        f.window->listAppend(path);
+        f.window->controls().listAppend(path);
     }
-    f.window->setText(TextBox::txtNUM_FILE, QString::number(std::size(files)));
-    f.window->setText(TextBox::txtMAX_N_FILES, "4");
-    f.window->setText(TextBox::txtNOME_FILE_HTM, output.path() + "/index.htm");
+    f.window->controls().setText(TextBox::txtNUM_FILE, QString::number(std::size(files)));
+    f.window->controls().setText(TextBox::txtMAX_N_FILES, "4");
+    f.window->controls().setText(TextBox::txtNOME_FILE_HTM, output.path() + "/index.htm");
     f.state.Path_Corrente = input.path() + u'/';
     if (upper)
         f.click("Option1");
-    f.window->setEnabled(Button::Command1, true);
+    f.window->controls().setEnabled(Button::Command1, true);
     f.click("Command1");
     ASSERT_EQ(f.fakes.messages.texts().size(), 1) << f.fakes.messages.texts().join("\n").toStdString();
 

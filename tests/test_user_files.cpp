@@ -161,7 +161,7 @@ TEST(UserFiles, ARenamedListedFileIsProtectedInEveryLaterBuild)
         s.addFile("sito/Mare.JPG", "another photo");
         const FileIdentity mine = identity(photo);
         for (int i = 0; i < builds.size(); ++i) {
-            if (builds[i].upper != s.f.window->upperCase())
+            if (builds[i].upper != s.f.window->controls().upperCase())
                 s.f.click(builds[i].upper ? "Option1" : "Option2");
             s.f.fakes.messages.clear();
             s.f.fakes.messages.defaultAnswer = false;  // no viewer
@@ -435,8 +435,8 @@ TEST(UserFiles, RelativeFoldersMeanWhatTheyMeantWhenTyped)
         const QByteArrayList before = treeState(here);
         ASSERT_TRUE(QDir::setCurrent(here));
 
-        s.f.window->setText(TextBox::txtPATH_RICERCA, c.input);
-        s.f.window->setText(TextBox::txtESTENSIONE, "jpg");
+        s.f.window->controls().setText(TextBox::txtPATH_RICERCA, c.input);
+        s.f.window->controls().setText(TextBox::txtESTENSIONE, "jpg");
         s.f.click("cmdCONFERMA");
         EXPECT_EQ(s.f.list(), QStringList({here + "/foto/Mare.JPG", here + "/foto/Neve.JPG"})) << c.why;
         s.f.fakes.messages.clear();
@@ -472,10 +472,10 @@ TEST(UserFiles, NamesThatAreNotUtf8TravelAsBytes)
     writeNative(root + "/foto/Canzone\xe0.mp3", "a song");
     const QByteArrayList before = treeState(tree.root);
 
-    s.f.window->setText(TextBox::txtPATH_RICERCA, tree.root + "/foto");
-    s.f.window->setText(TextBox::txtESTENSIONE, "jpg");
+    s.f.window->controls().setText(TextBox::txtPATH_RICERCA, tree.root + "/foto");
+    s.f.window->controls().setText(TextBox::txtESTENSIONE, "jpg");
     s.f.click("cmdCONFERMA");
-    s.f.window->setText(TextBox::txtESTENSIONE, "mp3");
+    s.f.window->controls().setText(TextBox::txtESTENSIONE, "mp3");
     s.f.click("cmdCONFERMA");
     const QStringList listed = s.f.list();
     ASSERT_EQ(listed.size(), 5) << "every name is listed, also in a folder of such a name";
@@ -540,7 +540,7 @@ TEST(UserFiles, ARenameChangesLetterCaseOnly)
                  QString::fromUtf8("citt\xc3\xa0.jpg")}},
     };
     for (const auto &b : builds) {
-        if (b.upper != s.f.window->upperCase())
+        if (b.upper != s.f.window->controls().upperCase())
             s.f.click(b.upper ? "Option1" : "Option2");
         s.f.fakes.messages.clear();
         s.f.fakes.messages.answers = QQueue<bool>({true});

@@ -269,24 +269,24 @@ TEST(Window, CaseOptionsAreOneGroup)
 {
     WindowFixture f;
     f.click("Option1");
-    EXPECT_TRUE(f.window->upperCase());
+    EXPECT_TRUE(f.window->controls().upperCase());
     EXPECT_FALSE(f.control<QRadioButton>("Option2")->isChecked());
     f.click("Option3_0");
     EXPECT_TRUE(f.control<QRadioButton>("Option1")->isChecked()) << "the select-all group is separate";
     f.click("Option2");
-    EXPECT_FALSE(f.window->upperCase());
+    EXPECT_FALSE(f.window->controls().upperCase());
 }
 
 TEST(Window, LockForBuildRestoresStates)
 {
     WindowFixture f;
-    f.window->lockForBuild(true);
+    f.window->controls().lockForBuild(true);
     EXPECT_FALSE(f.control("cmdCONFERMA")->isEnabled());
     EXPECT_FALSE(f.control("txtMAX_N_FILES")->isEnabled());
     EXPECT_TRUE(f.control("cmdFINE")->isEnabled());
-    f.window->setEnabled(Button::Command5, true);  // enabled by the build while locked
+    f.window->controls().setEnabled(Button::Command5, true);  // enabled by the build while locked
     EXPECT_FALSE(f.control("Command5")->isEnabled());
-    f.window->lockForBuild(false);
+    f.window->controls().lockForBuild(false);
     EXPECT_TRUE(f.control("cmdCONFERMA")->isEnabled());
     EXPECT_TRUE(f.control("Command5")->isEnabled());
     EXPECT_FALSE(f.control("Command1")->isEnabled());

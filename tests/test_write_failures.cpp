@@ -98,7 +98,7 @@ TEST(WriteFailures, EachKindIsToldOnceInItsPlace)
             break;
         }
         EXPECT_EQ(s.f.fakes.messages.texts(), expected);
-        EXPECT_EQ(s.f.window->isEnabled(Button::Command5), c.kind != Kind::Page);
+        EXPECT_EQ(s.f.window->controls().isEnabled(Button::Command5), c.kind != Kind::Page);
         // A failed page stops nothing else.
         for (const QString &file : QStringList{"dir_0001/img_002.jpg", "dir_0002/img_001.jpg", "dir_0002/img_002.jpg", "pulsante.jpg"})
             EXPECT_TRUE(QFileInfo::exists(out + cased(file))) << file;
@@ -192,12 +192,12 @@ TEST(WriteFailures, AFullDiskIsToldAndNothingSaysOtherwise)
             QByteArray bytes(row.size, char('a' + i));
             writeFile(path, bytes);
             sources.insert(bytes, path);
-            f.window->listAppend(path);
+            f.window->controls().listAppend(path);
         }
-        f.window->setText(TextBox::txtNUM_FILE, QString::number(row.files));
+        f.window->controls().setText(TextBox::txtNUM_FILE, QString::number(row.files));
         const QString out = disk.path() + u'/';
-        f.window->setText(TextBox::txtNOME_FILE_HTM, out + "index.htm");
-        f.window->setEnabled(Button::Command1, true);
+        f.window->controls().setText(TextBox::txtNOME_FILE_HTM, out + "index.htm");
+        f.window->controls().setEnabled(Button::Command1, true);
         f.fakes.messages.defaultAnswer = false;
         f.click("Command1");
 
@@ -216,7 +216,7 @@ TEST(WriteFailures, AFullDiskIsToldAndNothingSaysOtherwise)
             EXPECT_EQ(pageTold, 1) << "the page is cut short";
         }
         EXPECT_EQ(texts.last().startsWith("Visualizzo la pagina creata"), pageTold == 0);
-        EXPECT_EQ(f.window->isEnabled(Button::Command5), pageTold == 0);
+        EXPECT_EQ(f.window->controls().isEnabled(Button::Command5), pageTold == 0);
         for (QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
             const QString file = it.next();
             const QString name = QFileInfo(file).fileName();

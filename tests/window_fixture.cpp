@@ -41,7 +41,7 @@ void WindowFixture::type(const QString &boxName, const QString &text)
 void WindowFixture::clickRow(int row, Qt::KeyboardModifiers modifiers)
 {
     auto *view = control<QAbstractItemView>("List1");
-    ASSERT_TRUE(view && row >= 0 && row < window->listCount()) << "no row " << row;
+    ASSERT_TRUE(view && row >= 0 && row < window->controls().listCount()) << "no row " << row;
     QCoreApplication::processEvents();  // the gathered entries reach the view first
     QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
                       view->visualRect(view->model()->index(row, 0)).center());

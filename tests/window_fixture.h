@@ -51,7 +51,7 @@ struct WindowFixture {
     // A plain or Ctrl click on a row of the file list, as the user makes it.
     void clickRow(int row, Qt::KeyboardModifiers modifiers = {});
     QString text(const QString &boxName) const;
-    QStringList list() const { return window->listEntries(); }
+    QStringList list() const { return window->controls().listEntries(); }
 };
 
 // The box or dialog that is open, if any.

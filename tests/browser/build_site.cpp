@@ -71,10 +71,10 @@ int main(int argc, char **argv)
     window.show();
 
     for (const QString &file : std::as_const(files))
-        window.listAppend(file);
-    window.setText(TextBox::txtNUM_FILE, QString::number(files.size()));
-    window.setText(TextBox::txtMAX_N_FILES, max);
-    window.setText(TextBox::txtNOME_FILE_HTM, page);
+        window.controls().listAppend(file);
+    window.controls().setText(TextBox::txtNUM_FILE, QString::number(files.size()));
+    window.controls().setText(TextBox::txtMAX_N_FILES, max);
+    window.controls().setText(TextBox::txtNOME_FILE_HTM, page);
     if (!base.isEmpty())
         state.Path_Corrente = base.endsWith(u'/') ? base : base + u'/';
     window.findChild<QRadioButton *>(upper ? "Option1" : "Option2")->click();
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
         if (box->isChecked() != ticked)
             box->click();
     }
-    window.setEnabled(Button::Command1, true);
+    window.controls().setEnabled(Button::Command1, true);
     window.findChild<QAbstractButton *>("Command1")->click();
 
     int failures = 0;

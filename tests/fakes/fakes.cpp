@@ -241,7 +241,7 @@ FsError FaultyFileSystem::injected(Op op, const QString &path, int *linesBefore)
             --f.times;
         if (linesBefore)
             *linesBefore = f.linesBefore;
-        return {f.number, errorDescription(f.number)};
+        return fsError(f.number);
     }
     return {};
 }
