@@ -1,7 +1,7 @@
 #include "file_system.h"
 #include "native_path.h"
 #include "watchdog.h"
-#include "window_fixture.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 
 #include "fakes/fakes.h"
 #include "frmalbum.h"
+#include "test_support.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -10,19 +11,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
-
-QT_BEGIN_NAMESPACE
-// Texts in the messages of failed checks.
-inline std::ostream &operator<<(std::ostream &os, const QString &s) { return os << s.toStdString(); }
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os)
-{
-    *os << "{";
-    for (const QString &s : l)
-        *os << "\n  \"" << s.toStdString() << "\"";
-    *os << " }";
-}
-QT_END_NAMESPACE
 
 namespace gal::test {
 
@@ -56,20 +44,5 @@ struct WindowFixture {
 
 // The box or dialog that is open, if any.
 QDialog *shownDialog();
-
-// Writes a file (and the folders above it) below a root.
-void writeFile(const QString &path, const QByteArray &content = QByteArray());
-QByteArray readFile(const QString &path);
-// The same on a path given as its bytes, for names that are not UTF-8.
-void writeNative(const QByteArray &path, const QByteArray &content = QByteArray());
-QByteArray readNative(const QByteArray &path);
-
-// A temporary folder that also goes when it holds names that are not UTF-8, which Qt's
-// own removal cannot name.
-struct TempTree {
-    QTemporaryDir dir;
-    QString root = dir.path();
-    ~TempTree();
-};
 
 }  // namespace gal::test
