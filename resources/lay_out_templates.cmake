@@ -13,6 +13,9 @@
 #               is left out where that position does not exist (before 001, after 999)
 #   {{first}}   picture page: the line is kept in the page of position 001 only
 #   {{images}}  the name of an album folder's list of web images, in the case of the copy
+#   {{script:name.js.in}}  on a line of its own: the lines of that file of the patterns'
+#               folder, a part of the scripts that the menu and the picture pages share
+# A line that begins with "##" is a note on the pattern, left out of the template.
 # Every line is written with CR LF, as the program writes its own pages.
 cmake_minimum_required(VERSION 3.22)
 
@@ -58,13 +61,25 @@ function(write_crlf path text)
     file(WRITE "${path}" "${text}")
 endfunction()
 
-function(read_pattern name out)
+# The lines of a file of the patterns' folder, without its notes, each ending in "\n".
+function(read_lines name out)
     file(READ "${PATTERNS}/${name}" text)
     string(REPLACE "\r" "" text "${text}")
-    string(REPLACE "{{images}}" "{{c:${IMAGES_DATA}}}" text "${text}")
     if(NOT text MATCHES "\n$")
         string(APPEND text "\n")
     endif()
+    string(REGEX REPLACE "(^|\n)##[^\n]*\n" "\\1" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(read_pattern name out)
+    read_lines(${name} text)
+    while(text MATCHES "{{script:([^}]*)}}\n")
+        set(token "${CMAKE_MATCH_0}")
+        read_lines(${CMAKE_MATCH_1} script)
+        string(REPLACE "${token}" "${script}" text "${text}")
+    endwhile()
+    string(REPLACE "{{images}}" "{{c:${IMAGES_DATA}}}" text "${text}")
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
