@@ -3,7 +3,8 @@
 // Prints the figures of every round, how the build's time splits into its file copies
 // alone and the rest, and, on its last line, the ratio of the medians.
 //
-//   bench_build [--files N] [--size BYTES] [--rounds R]
+//   bench_build [--files N] [--size BYTES] [--rounds R] [--workers W]
+#include "copy_pipeline.h"
 #include "fakes/fakes.h"
 #include "frmalbum.h"
 #include "qt/qt_platform.h"
@@ -26,6 +27,7 @@ namespace {
 int fileCount = 2000;
 int fileSize = 200 * 1024;
 int rounds = 5;
+int workers = gal::CopyPipeline::workers();
 
 void parse(const QStringList &args)
 {
@@ -33,9 +35,9 @@ void parse(const QStringList &args)
         bool ok = i + 1 < args.size();
         const int value = ok ? args[i + 1].toInt(&ok) : 0;
         int *target = args[i] == u"--files" ? &fileCount : args[i] == u"--size" ? &fileSize
-                    : args[i] == u"--rounds"  ? &rounds : nullptr;
+                    : args[i] == u"--rounds"  ? &rounds : args[i] == u"--workers" ? &workers : nullptr;
         if (!target || !ok || value < 1) {
-            std::fprintf(stderr, "usage: bench_build [--files N] [--size BYTES] [--rounds R]\n");
+            std::fprintf(stderr, "usage: bench_build [--files N] [--size BYTES] [--rounds R] [--workers W]\n");
             std::exit(2);
         }
         *target = value;
@@ -129,7 +131,9 @@ int main(int argc, char **argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     parse(app.arguments());
-    std::printf("files: %d of %d bytes, %d rounds\n", fileCount, fileSize, rounds);
+    gal::CopyPipeline::setWorkers(workers);
+    std::printf("files: %d of %d bytes, %d rounds, %d copy workers\n", fileCount, fileSize, rounds,
+                gal::CopyPipeline::workers());
 
     QTemporaryDir work;
     if (!work.isValid())

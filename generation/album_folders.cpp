@@ -100,28 +100,20 @@ FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QStr
     *ownFileFailed = false;
     if (!page.opened)
         return page.error;
-    FsError failure = m_listed.guard(destination);
-    std::unique_ptr<LineWriter> writer;
-    if (!failure)
-        writer = m_platform.fs.create(destination, &failure);
+    FsError failure;
+    std::unique_ptr<LineWriter> writer = m_platform.fs.create(destination, &failure, m_listedCheck);
     if (!writer) {
         *ownFileFailed = true;
         return failure;
     }
 
     const bool lastOfFolder = position == M;
-    for (qsizetype i = 0; i < page.lines.size(); ++i) {
-        const QByteArray &line = page.lines.at(i);
-        const LineMarkers &marks = page.markers.at(i);
-        if (!marks.any()) {
-            writer->writeLine(line);
-            continue;
-        }
-        QByteArray out = imageReferences(line, line, marks);
-        if (lastOfFolder && marks.nextFolder >= 0)
-            out = Link_Successivo(line, marks.nextFolder);
-        writer->writeLine(out);
-    }
+    writer->writeLines(fromTemplate(splitTemplate(templateListed, page), page,
+                                    [&](const QByteArray &line, const LineMarkers &marks) {
+                                        if (lastOfFolder && marks.nextFolder >= 0)
+                                            return Link_Successivo(line, marks.nextFolder);
+                                        return imageReferences(line, line, marks);
+                                    }));
     if (page.error)
         failure = page.error;
     else if (page.lines.isEmpty())
@@ -131,6 +123,41 @@ FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QStr
         *ownFileFailed = true;
     }
     return failure;
+}
+
+const PageRun::SplitTemplate &PageRun::splitTemplate(const QString &listed, const ResourceSet::Template &read)
+{
+    if (auto found = m_split.constFind(listed); found != m_split.constEnd())
+        return *found;
+    SplitTemplate split;
+    for (qsizetype i = 0; i < read.lines.size(); ++i) {
+        const QByteArray &line = read.lines.at(i);
+        split.size += line.size() + 2;
+        if (read.markers.at(i).any()) {
+            split.pieces.append(SplitTemplate::Piece{QByteArray(), int(i)});
+            continue;
+        }
+        if (split.pieces.isEmpty() || split.pieces.last().markedLine >= 0)
+            split.pieces.append(SplitTemplate::Piece{});
+        split.pieces.last().fixed += line + "\r\n";
+    }
+    return *m_split.insert(listed, split);
+}
+
+QByteArray PageRun::fromTemplate(const SplitTemplate &split, const ResourceSet::Template &read,
+                                 const std::function<QByteArray(const QByteArray &, const LineMarkers &)> &rewrite)
+{
+    QByteArray out;
+    out.reserve(split.size + 256);
+    for (const SplitTemplate::Piece &piece : split.pieces) {
+        if (piece.markedLine < 0) {
+            out += piece.fixed;
+            continue;
+        }
+        out += rewrite(read.lines.at(piece.markedLine), read.markers.at(piece.markedLine));
+        out += "\r\n";
+    }
+    return out;
 }
 
 // The line with the image reference that its rewrite takes; lineToWrite when it has none.

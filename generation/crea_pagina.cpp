@@ -21,7 +21,7 @@ bool mediaKind(const QString &extension)
 PageRun::PageRun(FormControls &form, SharedState &state, Platform &platform, ResourceSet &resources,
                  ListedFiles &listed)
     : m_form(form), m_state(state), m_platform(platform), m_resources(resources), m_listed(listed),
-      m_copy(platform.fs, listed)
+      m_copy(platform.fs, listed), m_listedCheck([this](const QString &path) { return m_listed.guard(path); })
 {
 }
 
@@ -39,6 +39,15 @@ void PageRun::writeLine(const QByteArray &line)
     if (!m_page)
         return;
     m_page->writeLine(line);
+    if (FsError e = m_page->error())
+        pageFailed(e);
+}
+
+void PageRun::writeLines(const QByteArray &lines)
+{
+    if (!m_page)
+        return;
+    m_page->writeLines(lines);
     if (FsError e = m_page->error())
         pageFailed(e);
 }
@@ -139,6 +148,11 @@ void PageRun::placeEntries()
     m_madeFolder = 0;
     m_nextPosition = m_state.Inizio_Pagina;
     m_startedCount = 0;
+    m_stagedUpTo = 0;
+    m_closings = 0;
+    m_imagesStagedFor = 1;
+    m_split.clear();
+    m_copy.setStagingFolder(m_state.Path_Output);
     m_platform.progress.buildStarted(int(m_nonBlank.size()));
     // A folder of the resource set that is not there yet can only be made by the build as
     // its first album folder, whose templates are all read while that folder is written.
@@ -179,11 +193,12 @@ void PageRun::placeEntries()
         if (failure) {
             copyFailed(failure);
             m_platform.progress.buildFileDone(naming::albumFolder(m_placing.folder, upper()), false);
-            copying = early ? beginCopy(renamed, N_Cartella, Pos_Cartella + 1) : startCopy(N_Cartella, Pos_Cartella + 1);
+            copying = early ? beginCopy(renamed, N_Cartella, Pos_Cartella + 1, file)
+                            : startCopy(N_Cartella, Pos_Cartella + 1);
             continue;
         }
         if (early) {
-            copying = beginCopy(renamed, N_Cartella, m_placing.position + 1);
+            copying = beginCopy(renamed, N_Cartella, m_placing.position + 1, file);
         } else if (ahead) {
             const bool fills = fillsFolder(m_placing.position);
             copying = startCopy(next, file, fills ? N_Cartella + 1 : N_Cartella, fills ? 1 : m_placing.position + 1);
@@ -195,6 +210,8 @@ void PageRun::placeEntries()
             copying = startCopy(N_Cartella, Pos_Cartella + 1);
     }
     closeLastFolder();
+    // What was read ahead for files that did not come goes.
+    m_copy.cancel();
 }
 
 // Once no file comes any more (the list is done, or the program is ending), the folder
@@ -265,7 +282,7 @@ bool PageRun::startCopy(const Upcoming &next, const ListedFile &file, int folder
         if (!m_listed.holds(album) && !m_platform.fs.makeDir(album))
             m_madeFolder = folder;
     }
-    return beginCopy(name, folder, position);
+    return beginCopy(name, folder, position, file);
 }
 
 QString PageRun::renameNext(const Upcoming &next, const ListedFile &file)
@@ -281,7 +298,7 @@ void PageRun::processEvents()
 }
 
 // Starts the copy of a file taken into a place, unless the program is ending.
-bool PageRun::beginCopy(const QString &name, int folder, int position)
+bool PageRun::beginCopy(const QString &name, int folder, int position, const ListedFile &file)
 {
     if (m_stopped)
         return false;
@@ -296,8 +313,32 @@ bool PageRun::beginCopy(const QString &name, int folder, int position)
     m_started.copyInFolder = album + u'/' + naming::copyName(position, m_started.extension, up);
     m_started.copy = m_state.Path_Output + m_started.copyInFolder;
     m_platform.progress.buildCopying(album);
-    m_copy.start(name, m_started.copy);
+    stageAhead();
+    // Its bytes read ahead are its own if they came from the file found for it now.
+    m_copy.start(m_started.index, name, file.kind == PathKind::File ? file.id : FileId{}, m_started.copy);
     return true;
+}
+
+void PageRun::stageAhead()
+{
+    const bool up = upper();
+    const int last = qMin(int(m_nonBlank.size()), m_started.index + 1 + CopyPipeline::depth);
+    const int perFolder = qMax(1, int(maxFiles()));
+    for (; m_stagedUpTo < last; ++m_stagedUpTo) {
+        // Under the names where the file is looked for at its turn.
+        const QString listed = m_entries.at(m_nonBlank.at(m_stagedUpTo));
+        QStringList names{listed};
+        for (const bool inCase : {up, !up})
+            if (const QString renamed = renamedEntry(listed, inCase); !names.contains(renamed))
+                names.append(renamed);
+        m_copy.stage(m_stagedUpTo, names);
+        // The sources of the folders' images are known once the first folder had them.
+        for (; m_closings > 0 && m_imagesStagedFor <= (m_stagedUpTo + 1) / perFolder; ++m_imagesStagedFor) {
+            const QStringList &images = naming::folderImages();
+            for (int i = 0; i < images.size(); ++i)
+                m_copy.stage(imageKey(m_imagesStagedFor, i), {m_resources.source(images.at(i))});
+        }
+    }
 }
 
 // The file whose copy has finished becomes the entry being placed.
@@ -425,32 +466,35 @@ void PageRun::Separa_Percorso()
     Cartella_Voce = folderPart(Voce);
 }
 
-void PageRun::Apri_Cella()
+void PageRun::Apri_Cella(QByteArray &cell) const
 {
-    writeLine(QByteArrayLiteral("<td valign=\"Top\">"));
-    writeLine(QByteArrayLiteral("  <table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\" 130\">"));
-    writeLine(QByteArrayLiteral("  <tr>"));
-    writeLine(QByteArrayLiteral("   <td background=\"") + naming::cellBackground(upper()).toUtf8()
-              + QByteArrayLiteral("\" width=\"130\" height=\"30\">"));
-    writeLine(QByteArrayLiteral("    <table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"130\" height=\"30\">"));
-    writeLine(QByteArrayLiteral("     <tr>"));
-    writeLine(QByteArrayLiteral("      <td><p align=\"center\">"));
+    cell += "<td valign=\"Top\">\r\n"
+            "  <table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\" 130\">\r\n"
+            "  <tr>\r\n"
+            "   <td background=\"";
+    cell += naming::cellBackground(upper()).toUtf8();
+    cell += "\" width=\"130\" height=\"30\">\r\n"
+            "    <table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"130\" height=\"30\">\r\n"
+            "     <tr>\r\n"
+            "      <td><p align=\"center\">\r\n";
 }
 
-void PageRun::Chiudi_Cella()
+void PageRun::Chiudi_Cella(QByteArray &cell) const
 {
-    writeLine(QByteArrayLiteral("      </td>"));
-    writeLine(QByteArrayLiteral("     </tr>"));
-    writeLine(QByteArrayLiteral("    </table>"));
-    writeLine(QByteArrayLiteral("   </td>"));
-    writeLine(QByteArrayLiteral("  </tr>"));
+    cell += "      </td>\r\n"
+            "     </tr>\r\n"
+            "    </table>\r\n"
+            "   </td>\r\n"
+            "  </tr>\r\n";
 }
 
 // The cell of an album folder, written once its first file has been copied (copyInFolder
 // is that copy's path inside the album folder).
 void PageRun::writeCell(const QString &copyInFolder)
 {
-    Apri_Cella();
+    QByteArray cell;
+    cell.reserve(1024);
+    Apri_Cella(cell);
     const qsizetype dot = Nome_File.lastIndexOf(u'.');
     Estensione = dot < 0 ? QString() : Nome_File.mid(dot + 1).toUpper();
     QString target;
@@ -469,19 +513,20 @@ void PageRun::writeCell(const QString &copyInFolder)
         Etichetta = QStringLiteral("SCELTA  ") + QString::number(N_Cartella);
         text = Etichetta.toUtf8();
     }
-    writeLine(QByteArrayLiteral("        <A HREF=\"") + linkTarget(target) + QByteArrayLiteral("\">"));
-    writeLine(text + QByteArrayLiteral("</A>"));
-    Chiudi_Cella();
-    writeLine(QByteArrayLiteral("</table></td>"));
-    writeLine(QByteArrayLiteral(" "));
+    cell += "        <A HREF=\"" + linkTarget(target) + "\">\r\n";
+    cell += text + "</A>\r\n";
+    Chiudi_Cella(cell);
+    cell += "</table></td>\r\n"
+            " \r\n";
     ++N_Celle;
     if (textValue(m_form.text(TextBox::txtMAX_PER_RIGA)) <= N_Celle) {
-        writeLine(QByteArrayLiteral(" "));
-        writeLine(QByteArrayLiteral("</tr>"));
-        writeLine(QByteArrayLiteral("<tr>"));
-        writeLine(QByteArrayLiteral(" "));
+        cell += " \r\n"
+                "</tr>\r\n"
+                "<tr>\r\n"
+                " \r\n";
         N_Celle = 0;
     }
+    writeLines(cell);
 }
 
 }  // namespace gal

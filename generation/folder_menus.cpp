@@ -18,29 +18,31 @@ void PageRun::Chiudi_Cartella()
 
 void PageRun::Copia_Pulsanti()
 {
-    for (const QString &name : naming::folderImages()) {
+    const QStringList &images = naming::folderImages();
+    for (int i = 0; i < images.size(); ++i) {
+        const QString &name = images.at(i);
         const QString source = m_resources.source(name);
         const QString destination = Cartella_Album + u'/' + inCase(name, upper());
-        if (FsError e = m_listed.copy(m_platform.fs, source, destination)) {
+        if (FsError e = m_copy.copyNow(imageKey(m_closings, i), source, destination)) {
             m_platform.progress.buildWarning();
             m_platform.messages.showOk(QStringLiteral("Errore nella copia dell'immagine ") + name
                                        + QStringLiteral("\r\nERR=") + errText(e) + QStringLiteral("\r\rCopia ")
                                        + source + u' ' + destination);
         }
     }
+    // From now on the images' sources are known, and the next folders' are read ahead.
+    ++m_closings;
 }
 
 void PageRun::Scrive_Menu()
 {
     const QString menu = Cartella_Album + u'/' + naming::menuPage(upper());
     const ResourceSet::Template &menuTemplate = m_resources.readMarkedTemplate(naming::menuTemplate, maxFiles());
-    FsError failure = m_listed.guard(menu);
-    std::unique_ptr<LineWriter> writer;
-    if (!failure)
-        writer = m_platform.fs.create(menu, &failure);
+    FsError failure;
+    std::unique_ptr<LineWriter> writer = m_platform.fs.create(menu, &failure, m_listedCheck);
     // A missing template leaves the menu empty, as the user chose at its presence check.
     if (writer && menuTemplate.opened)
-        writeMenuLines(*writer, menuTemplate);
+        writer->writeLines(menuText(menuTemplate));
     if (writer)
         failure = writer->close();
     if (!failure || std::exchange(m_menuFailureShown, true))
@@ -50,27 +52,21 @@ void PageRun::Scrive_Menu()
                                + QStringLiteral("\r\rCopia ") + menuTemplate.path + u' ' + menu);
 }
 
-void PageRun::writeMenuLines(LineWriter &writer, const ResourceSet::Template &menuTemplate)
+QByteArray PageRun::menuText(const ResourceSet::Template &menuTemplate)
 {
     const QByteArray pageMarkerText = QByteArray(pageNumberMarker).chopped(1);
-    for (qsizetype i = 0; i < menuTemplate.lines.size(); ++i) {
-        const QByteArray &line = menuTemplate.lines.at(i);
-        const LineMarkers &marks = menuTemplate.markers.at(i);
-        if (!marks.any()) {
-            writer.writeLine(line);
-            continue;
-        }
-        QByteArray out = line;
-        if (const qsizetype at = marks.pageNumber; at >= 0)
-            out = line.left(at + pageMarkerText.size()) + QByteArray::number(N_Cartella)
-                + line.mid(at + pageMarkerText.size() + 1);
-        if (marks.previousFolder >= 0)
-            out = Link_Precedente(line, marks.previousFolder);
-        if (marks.nextFolder >= 0)
-            out = Link_Successivo(line, marks.nextFolder);
-        out = imageReferences(line, out, marks);
-        writer.writeLine(out);
-    }
+    return fromTemplate(splitTemplate(naming::menuTemplate, menuTemplate), menuTemplate,
+                        [&](const QByteArray &line, const LineMarkers &marks) {
+                            QByteArray out = line;
+                            if (const qsizetype at = marks.pageNumber; at >= 0)
+                                out = line.left(at + pageMarkerText.size()) + QByteArray::number(N_Cartella)
+                                    + line.mid(at + pageMarkerText.size() + 1);
+                            if (marks.previousFolder >= 0)
+                                out = Link_Precedente(line, marks.previousFolder);
+                            if (marks.nextFolder >= 0)
+                                out = Link_Successivo(line, marks.nextFolder);
+                            return imageReferences(line, out, marks);
+                        });
 }
 
 QByteArray PageRun::Link_Precedente(const QByteArray &line, qsizetype at)

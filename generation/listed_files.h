@@ -22,6 +22,7 @@ public:
     ListedFiles(FileSystem &fs, const QStringList &entries);
 
     bool holds(const QString &path) const;
+    bool holdsFile(const FileId &id) const { return m_files.contains(id); }
     // The error to report for a destination that is a listed file; no error otherwise.
     FsError guard(const QString &destination) const;
     // The copy, unless its destination is a listed file (`stop` as FileSystem::copyFile).

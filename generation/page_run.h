@@ -3,7 +3,7 @@
 #include "file_system.h"
 #include "form_controls.h"
 #include "listed_files.h"
-#include "pending_copy.h"
+#include "copy_pipeline.h"
 #include "platform.h"
 #include "resources.h"
 #include "shared_state.h"
@@ -52,6 +52,8 @@ private:
     // A write of the page failed: reported, and the run goes on without a page.
     void pageFailed(const FsError &e);
     void writeLine(const QByteArray &line);
+    // Lines joined with their line ends, written in one piece.
+    void writeLines(const QByteArray &lines);
     void copyHeader();
     void copyFooter();
     void writeTableStart();
@@ -86,7 +88,10 @@ private:
     bool startCopy(const Upcoming &next, const ListedFile &file, int folder, int position);
     QString renameNext(const Upcoming &next, const ListedFile &file);
     void processEvents();
-    bool beginCopy(const QString &name, int folder, int position);
+    bool beginCopy(const QString &name, int folder, int position, const ListedFile &file);
+    // The copies of the entries coming next, and the images of the folders they fill, read
+    // ahead of their turn.
+    void stageAhead();
     void takeStarted();
     bool mayTakeAhead(const Upcoming &next, const QString &albumPath, ListedFile &file);
     std::optional<FileId> folderId(const QString &folder);
@@ -97,8 +102,8 @@ private:
     void reportImages();
     void Separa_Percorso();
     void writeCell(const QString &copyInFolder);
-    void Apri_Cella();
-    void Chiudi_Cella();
+    void Apri_Cella(QByteArray &cell) const;
+    void Chiudi_Cella(QByteArray &cell) const;
 
     // The album folders.
     void Aggiungi_File_Cartella();
@@ -127,7 +132,23 @@ private:
     void Chiudi_Cartella();
     void Copia_Pulsanti();
     void Scrive_Menu();
-    void writeMenuLines(LineWriter &writer, const ResourceSet::Template &menuTemplate);
+    QByteArray menuText(const ResourceSet::Template &menuTemplate);
+    // A template cut into the runs of lines that every page takes as they are, each run
+    // joined with its line ends, and the lines with markers between them, which each page
+    // rewrites: a page is then made with a few appends and written at once.
+    struct SplitTemplate {
+        struct Piece {
+            QByteArray fixed;
+            int markedLine = -1;  // the line to rewrite, instead of fixed
+        };
+        QList<Piece> pieces;
+        qsizetype size = 0;
+    };
+    const SplitTemplate &splitTemplate(const QString &listed, const ResourceSet::Template &read);
+    // Writes the page or menu made from a template: `rewrite` gives each marked line.
+    QByteArray fromTemplate(const SplitTemplate &split, const ResourceSet::Template &read,
+                            const std::function<QByteArray(const QByteArray &, const LineMarkers &)> &rewrite);
+    static qint64 imageKey(int closing, int image) { return -1 - (qint64(closing) * 8 + image); }
     QByteArray Link_Precedente(const QByteArray &line, qsizetype at);
 
     bool upper() const { return m_form.upperCase(); }
@@ -188,7 +209,14 @@ private:
     int m_nextPosition = 0;    // list position where the next entry is looked for
     int m_startedCount = 0;    // entries that are not blank, taken so far
 
-    PendingCopy m_copy;
+    CopyPipeline m_copy;
+    int m_stagedUpTo = 0;        // entries (among those not blank) read ahead so far
+    int m_closings = 0;          // folders whose images were copied
+    int m_imagesStagedFor = 1;   // the folder closings whose images are read ahead, up to
+    // A write of the build's own files gives way to a file that is there unless it is a
+    // listed file.
+    ExistingCheck m_listedCheck;
+    QHash<QString, SplitTemplate> m_split;
     ImageMaker *m_images = nullptr;
     std::pair<int, int> m_imagesReported{0, 0};
     Started m_started;  // the file whose copy runs

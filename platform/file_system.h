@@ -67,6 +67,9 @@ class LineWriter {
 public:
     virtual ~LineWriter() = default;
     virtual void writeLine(const QByteArray &line) = 0;
+    // Lines already joined, each with its CR LF, as one write: a page made from a template
+    // goes out in one piece. Splits them for a writer that knows only single lines.
+    virtual void writeLines(const QByteArray &lines);
     // Flushes and closes; returns the first failure of the file, if any.
     virtual FsError close() = 0;
     // Closes as after a failed write: a file from replace() is not put in place, the old
@@ -84,6 +87,20 @@ struct FileId {
     friend bool operator==(const FileId &, const FileId &) = default;
 };
 inline size_t qHash(const FileId &id, size_t seed = 0) { return qHashMulti(seed, id.device, id.inode); }
+
+// Asked about an entry found under the name that a new file is to take, before it gives
+// way; an error it returns refuses the write with that error. A name that is free is never
+// asked about, so the common case of a new name costs no look at it.
+using ExistingCheck = std::function<FsError(const QString &path)>;
+
+// The bytes of a copy read from its source before the copy's name is known, held in a file
+// without a name: placeCopy gives it one, and when the object is dropped unplaced nothing of
+// it is left anywhere.
+class StagedCopy {
+public:
+    virtual ~StagedCopy() = default;
+    FileId source;  // the file the bytes were read from
+};
 
 class FileSystem {
 public:
@@ -109,8 +126,9 @@ public:
     // pipe or a device in its place, or a write-protected file, fails as a path/file access
     // error, and nothing is opened that could wait.
     //
-    // A new file under path.
-    virtual std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) = 0;
+    // A new file under path; `existing` as ExistingCheck says.
+    virtual std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr,
+                                               const ExistingCheck &existing = {}) = 0;
     // The same, written under a hidden temporary name beside it and put in place at a
     // successful close(): until then, and after a failure, the old file stays whole.
     virtual std::unique_ptr<LineWriter> replace(const QString &path, FsError *error = nullptr) = 0;
@@ -121,6 +139,19 @@ public:
     // looked at between the 8 MB chunks of a long copy (it may be set from another
     // thread): once it is set, the copy ends with Interrupted and removes what it wrote.
     virtual FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr) = 0;
+    // copyFile in two halves, so that the bytes can move before the copy's name is known.
+    // The first reads src whole into a file without a name on the file system of `folder`
+    // (`stop` as above). None when the source cannot be read or the file system holds no
+    // such file (error then says why), or when it is larger than `largest` bytes (no
+    // error); copyFile is then the way to the copy.
+    virtual std::unique_ptr<StagedCopy> stageCopy(const QString &src, const QString &folder, qint64 largest,
+                                                  const std::atomic<bool> *stop, FsError *error) = 0;
+    // The second gives the bytes the name dst as copyFile would make the copy of src (the
+    // name that file has now): the same refusals, and an entry under dst replaced, never
+    // written through. `existing` as ExistingCheck says. Once is enough: placed or failed,
+    // the staged bytes are spent.
+    virtual FsError placeCopy(StagedCopy &staged, const QString &src, const QString &dst,
+                              const ExistingCheck &existing = {}) = 0;
     // Renames without replacing: a destination that exists fails with FileExists.
     virtual FsError rename(const QString &from, const QString &to) = 0;
     // Makes one folder; an existing folder is an error (FileExists). A symbolic link of
@@ -145,9 +176,14 @@ public:
     QString homeFolder() const override;
     FsError enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause) override;
     std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
-    std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) override;
+    std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr,
+                                       const ExistingCheck &existing = {}) override;
     std::unique_ptr<LineWriter> replace(const QString &path, FsError *error = nullptr) override;
     FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr) override;
+    std::unique_ptr<StagedCopy> stageCopy(const QString &src, const QString &folder, qint64 largest,
+                                          const std::atomic<bool> *stop, FsError *error) override;
+    FsError placeCopy(StagedCopy &staged, const QString &src, const QString &dst,
+                      const ExistingCheck &existing = {}) override;
     FsError rename(const QString &from, const QString &to) override;
     FsError makeDir(const QString &path) override;
     FsError removeEmptyDir(const QString &path) override;

@@ -144,6 +144,20 @@ public:
             flush();
     }
 
+    void writeLines(const QByteArray &lines) override
+    {
+        if (m_fd < 0)
+            return;
+        // A whole page with nothing before it goes out as it is, without a copy.
+        if (m_buf.isEmpty() && lines.size() >= flushAt / 4) {
+            writeOut(lines.constData(), lines.size());
+            return;
+        }
+        m_buf.append(lines);
+        if (m_buf.size() >= flushAt)
+            flush();
+    }
+
     void abandon() override
     {
         if (!m_error)
@@ -178,8 +192,12 @@ public:
 private:
     void flush()
     {
-        const char *p = m_buf.constData();
-        qsizetype left = m_buf.size();
+        writeOut(m_buf.constData(), m_buf.size());
+        m_buf.resize(0);  // keeps its room
+    }
+
+    void writeOut(const char *p, qsizetype left)
+    {
         while (left > 0) {
             const ssize_t n = ::write(m_fd, p, size_t(left));
             if (n < 0 && errno == EINTR)
@@ -192,7 +210,6 @@ private:
             p += n;
             left -= n;
         }
-        m_buf.resize(0);  // keeps its room
     }
 
     static constexpr qsizetype flushAt = 65536;
@@ -221,10 +238,44 @@ bool replaceable(const QByteArray &path, const struct stat &st, FsError &failure
     return true;
 }
 
-// Opens a new file under path for writing, in place of a replaceable entry of that name.
-// `source`, when given, is the file about to be copied: a destination that leads to it
-// fails with FileExists before anything is removed.
-int openNew(const QByteArray &path, FsError &failure, const struct stat *source = nullptr)
+// What a new file under path finds there, once its exclusive create met an entry: the
+// caller's check, the file about to be copied (`source`: a destination that leads to it
+// fails with FileExists), and whether the entry may give way. True when it was removed
+// (or went meanwhile), so that the create can be tried again.
+bool makeRoom(const QByteArray &path, FsError &failure, const struct stat *source, const QString *name,
+              const ExistingCheck *existing)
+{
+    if (existing && *existing) {
+        if (FsError e = (*existing)(*name)) {
+            failure = e;
+            return false;
+        }
+    }
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return true;  // gone meanwhile
+    if (source) {
+        struct stat target = st;
+        if (S_ISLNK(st.st_mode) && ::stat(path.constData(), &target) != 0)
+            target = st;
+        if (target.st_dev == source->st_dev && target.st_ino == source->st_ino) {
+            failure = {err::FileExists, errorDescription(err::FileExists)};
+            return false;
+        }
+    }
+    if (!replaceable(path, st, failure))
+        return false;
+    if (::unlink(path.constData()) != 0 && errno != ENOENT) {
+        failure = createError(errno, path);
+        return false;
+    }
+    return true;
+}
+
+// Opens a new file under path for writing, in place of a replaceable entry of that name
+// (see makeRoom).
+int openNew(const QByteArray &path, FsError &failure, const struct stat *source = nullptr,
+            const QString *name = nullptr, const ExistingCheck *existing = nullptr)
 {
     constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -235,24 +286,8 @@ int openNew(const QByteArray &path, FsError &failure, const struct stat *source 
             failure = createError(errno, path);
             return -1;
         }
-        struct stat st;
-        if (::lstat(path.constData(), &st) != 0)
-            continue;  // gone meanwhile
-        if (source) {
-            struct stat target = st;
-            if (S_ISLNK(st.st_mode) && ::stat(path.constData(), &target) != 0)
-                target = st;
-            if (target.st_dev == source->st_dev && target.st_ino == source->st_ino) {
-                failure = {err::FileExists, errorDescription(err::FileExists)};
-                return -1;
-            }
-        }
-        if (!replaceable(path, st, failure))
+        if (!makeRoom(path, failure, source, name, existing))
             return -1;
-        if (::unlink(path.constData()) != 0 && errno != ENOENT) {
-            failure = createError(errno, path);
-            return -1;
-        }
     }
     failure = errorFromErrno(EEXIST);
     return -1;
@@ -302,6 +337,63 @@ FsError copyData(int in, int out, const std::atomic<bool> *stop)
     }
 }
 
+// Bytes read ahead of their copy's name, in a file that has none yet (O_TMPFILE).
+class FdStagedCopy : public StagedCopy {
+public:
+    FdStagedCopy(int fd, const struct stat &from) : m_fd(fd), m_from(from)
+    {
+        source = {quint64(from.st_dev), quint64(from.st_ino)};
+    }
+    ~FdStagedCopy() override { spend(); }
+    int fd() const { return m_fd; }
+    const struct stat &from() const { return m_from; }
+    void spend()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+    struct stat m_from;
+};
+
+// Opens a copy's source for reading; a pipe or a device fails at once.
+int openSource(const QByteArray &path, struct stat &st, FsError &failure)
+{
+    const int in = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        failure = errorFromErrno(errno);
+        return -1;
+    }
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        failure = notRegular;
+        return -1;
+    }
+    ::fcntl(in, F_SETFL, O_RDONLY);
+    return in;
+}
+
+// The staged bytes written out under a name, where they cannot be linked there.
+FsError writeStaged(FdStagedCopy &staged, const QByteArray &path, const QString &name, const ExistingCheck &existing)
+{
+    FsError result;
+    const int out = openNew(path, result, &staged.from(), &name, &existing);
+    if (out < 0)
+        return result;
+    if (::lseek(staged.fd(), 0, SEEK_SET) != 0)
+        result = errorFromErrno(errno);
+    else
+        result = copyData(staged.fd(), out, nullptr);
+    if (::close(out) != 0 && !result)
+        result = errorFromErrno(errno);
+    if (result)
+        ::unlink(path.constData());
+    return result;
+}
+
 // A hidden name beside path for the file that takes its place at close.
 QByteArray temporaryBeside(const QByteArray &path)
 {
@@ -312,6 +404,17 @@ QByteArray temporaryBeside(const QByteArray &path)
 }
 
 }  // namespace
+
+void LineWriter::writeLines(const QByteArray &lines)
+{
+    for (qsizetype from = 0; from < lines.size();) {
+        qsizetype end = lines.indexOf("\r\n", from);
+        if (end < 0)
+            end = lines.size();
+        writeLine(lines.mid(from, end - from));
+        from = end + 2;
+    }
+}
 
 QString RealFileSystem::programFolder() const
 {
@@ -397,10 +500,10 @@ std::unique_ptr<LineReader> RealFileSystem::openRead(const QString &path, FsErro
     return std::make_unique<FdLineReader>(fd);
 }
 
-std::unique_ptr<LineWriter> RealFileSystem::create(const QString &path, FsError *error)
+std::unique_ptr<LineWriter> RealFileSystem::create(const QString &path, FsError *error, const ExistingCheck &existing)
 {
     FsError failure;
-    const int fd = openNew(native(path), failure);
+    const int fd = openNew(native(path), failure, nullptr, &path, &existing);
     if (error)
         *error = failure;
     if (fd < 0)
@@ -460,18 +563,12 @@ std::unique_ptr<LineWriter> RealFileSystem::replace(const QString &path, FsError
 
 FsError RealFileSystem::copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop)
 {
-    const QByteArray s = native(src);
     const QByteArray d = native(dst);
-    const int in = ::open(s.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0)
-        return errorFromErrno(errno);
     struct stat sst;
-    if (::fstat(in, &sst) != 0 || !S_ISREG(sst.st_mode)) {
-        ::close(in);
-        return notRegular;
-    }
-    ::fcntl(in, F_SETFL, O_RDONLY);
     FsError result;
+    const int in = openSource(native(src), sst, result);
+    if (in < 0)
+        return result;
     const int out = openNew(d, result, &sst);
     if (out < 0) {
         ::close(in);
@@ -485,6 +582,66 @@ FsError RealFileSystem::copyFile(const QString &src, const QString &dst, const s
     if (result)
         ::unlink(d.constData());
     return result;
+}
+
+std::unique_ptr<StagedCopy> RealFileSystem::stageCopy(const QString &src, const QString &folder, qint64 largest,
+                                                      const std::atomic<bool> *stop, FsError *error)
+{
+    FsError failure;
+    struct stat sst;
+    const int in = openSource(native(src), sst, failure);
+    int out = -1;
+    if (in >= 0 && sst.st_size > largest) {
+        ::close(in);
+    } else if (in >= 0) {
+        QByteArray f = native(folder);
+        if (f.isEmpty())
+            f = ".";
+        out = ::open(f.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+        failure = out < 0 ? errorFromErrno(errno) : copyData(in, out, stop);
+        ::close(in);
+    }
+    if (error)
+        *error = failure;
+    if (out >= 0 && !failure)
+        return std::make_unique<FdStagedCopy>(out, sst);
+    if (out >= 0)
+        ::close(out);
+    return nullptr;
+}
+
+FsError RealFileSystem::placeCopy(StagedCopy &staged, const QString &, const QString &dst,
+                                  const ExistingCheck &existing)
+{
+    auto &s = static_cast<FdStagedCopy &>(staged);
+    if (s.fd() < 0)
+        return errorFromErrno(EBADF);
+    const QByteArray d = native(dst);
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(s.fd());
+    FsError failure = errorFromErrno(EEXIST);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (::linkat(AT_FDCWD, link.constData(), AT_FDCWD, d.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            failure = {};
+            break;
+        }
+        const int e = errno;
+        if (e == EEXIST) {
+            if (makeRoom(d, failure, &s.from(), &dst, &existing))
+                continue;
+            break;
+        }
+        // No link to be had (another file system below the folder, none that links, no
+        // /proc): the bytes are written out under the name instead.
+        if (e == EXDEV || e == EPERM || e == EMLINK || e == ENOSYS || e == EOPNOTSUPP
+            || (e == ENOENT && parentExists(d))) {
+            failure = writeStaged(s, d, dst, existing);
+            break;
+        }
+        failure = createError(e, d);
+        break;
+    }
+    s.spend();
+    return failure;
 }
 
 FsError RealFileSystem::rename(const QString &from, const QString &to)

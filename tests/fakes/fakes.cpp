@@ -276,14 +276,17 @@ std::unique_ptr<LineReader> FaultyFileSystem::openRead(const QString &path, FsEr
     return RealFileSystem::openRead(path, error);
 }
 
-std::unique_ptr<LineWriter> FaultyFileSystem::create(const QString &path, FsError *error)
+std::unique_ptr<LineWriter> FaultyFileSystem::create(const QString &path, FsError *error, const ExistingCheck &existing)
 {
-    if (FsError e = injected(Create, path)) {
+    FsError e = existing ? existing(path) : FsError{};
+    if (!e)
+        e = injected(Create, path);
+    if (e) {
         if (error)
             *error = e;
         return nullptr;
     }
-    return withWriteFaults(RealFileSystem::create(path, error), path);
+    return withWriteFaults(RealFileSystem::create(path, error, existing), path);
 }
 
 std::unique_ptr<LineWriter> FaultyFileSystem::replace(const QString &path, FsError *error)
@@ -313,6 +316,16 @@ FsError FaultyFileSystem::copyFile(const QString &src, const QString &dst, const
     if (FsError e = injected(Copy, src + u' ' + dst))
         return e;
     return RealFileSystem::copyFile(src, dst, stop);
+}
+
+FsError FaultyFileSystem::placeCopy(StagedCopy &staged, const QString &src, const QString &dst,
+                                    const ExistingCheck &existing)
+{
+    if (FsError e = existing ? existing(dst) : FsError{})
+        return e;
+    if (FsError e = injected(Copy, src + u' ' + dst))
+        return e;
+    return RealFileSystem::placeCopy(staged, src, dst, existing);
 }
 
 FsError FaultyFileSystem::rename(const QString &from, const QString &to)

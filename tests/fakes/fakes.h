@@ -125,10 +125,17 @@ public:
     QString homeFolder() const override;
     FsError enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause) override;
     std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
-    std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr) override;
+    // The check on what is there comes first, as the build checked its destinations before
+    // it asked for a file.
+    std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr,
+                                       const ExistingCheck &existing = {}) override;
     // Fails and logs as a create.
     std::unique_ptr<LineWriter> replace(const QString &path, FsError *error = nullptr) override;
     FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr) override;
+    // A copy's faults and its place in the log are its placing's, where its name is known:
+    // a staged and placed copy fails and logs as copyFile does, once.
+    FsError placeCopy(StagedCopy &staged, const QString &src, const QString &dst,
+                      const ExistingCheck &existing = {}) override;
     FsError rename(const QString &from, const QString &to) override;
     FsError makeDir(const QString &path) override;
     FsError setCurrent(const QString &path) override;

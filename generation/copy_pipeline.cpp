@@ -1,0 +1,232 @@
+#include "copy_pipeline.h"
+
+#include "listed_files.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace gal {
+
+std::atomic<int> CopyPipeline::s_workers = 2;
+
+CopyPipeline::CopyPipeline(FileSystem &fs, const ListedFiles &listed) : m_fs(fs), m_listed(listed) {}
+
+CopyPipeline::~CopyPipeline()
+{
+    cancel();
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+    }
+    m_work.notify_all();
+    for (std::thread &t : m_threads)
+        t.join();
+}
+
+void CopyPipeline::setWorkers(int count) { s_workers = std::clamp(count, 1, 8); }
+
+int CopyPipeline::workers() { return s_workers; }
+
+void CopyPipeline::startWorkers()
+{
+    // Made at the first copy, so that a build that copies nothing starts no thread.
+    if (!m_threads.empty())
+        return;
+    for (int i = 0; i < s_workers; ++i)
+        m_threads.emplace_back([this] { run(); });
+}
+
+void CopyPipeline::push(const JobPtr &job, bool first)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        startWorkers();
+        if (first)
+            m_queue.push_front(job);
+        else
+            m_queue.push_back(job);
+        if (!first)
+            m_staged.insert(job->key, job);
+    }
+    m_work.notify_one();
+}
+
+void CopyPipeline::stage(qint64 key, const QStringList &names)
+{
+    auto job = std::make_shared<Job>();
+    job->key = key;
+    job->names = names;
+    push(job, false);
+}
+
+bool CopyPipeline::usable(const Job &staged, const FileId &found) const
+{
+    // The bytes are the file's at its turn only for a file of the list: no build writes to
+    // one, and the file found now is the one they were read from.
+    return staged.staged && staged.staged->source == found && m_listed.holdsFile(found);
+}
+
+void CopyPipeline::start(qint64 key, const QString &source, const FileId &found, const QString &destination)
+{
+    m_turn = {key, source, found, destination};
+    m_turnJob.reset();
+    m_turnStaged = take(key);
+    if (!m_turnStaged)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_turnStaged->done)
+            return;
+    }
+    if (usable(*m_turnStaged, found)) {
+        // Named on a worker, while the caller goes on with the file before.
+        ++m_placedStaged;
+        auto job = std::make_shared<Job>();
+        job->toPlace = std::move(m_turnStaged);
+        job->names = {source};
+        job->destination = destination;
+        m_turnJob = job;
+        push(job, true);
+    }
+    m_turnStaged.reset();
+}
+
+FsError CopyPipeline::result(const std::function<bool()> &between)
+{
+    const Turn turn = std::move(m_turn);
+    if (const JobPtr job = std::exchange(m_turnJob, nullptr)) {
+        // Ended by the program's end or not, its outcome stands: a copy in place is placed.
+        waitFor(*job, between);
+        return job->error;
+    }
+    if (const JobPtr job = std::exchange(m_turnStaged, nullptr)) {
+        if (!waitFor(*job, between))
+            return {err::Interrupted, errorDescription(err::Interrupted)};
+        if (usable(*job, turn.found))
+            return place(*job->staged, turn.source, turn.destination);
+    }
+    return copyAfresh(turn.source, turn.destination, between);
+}
+
+FsError CopyPipeline::copyNow(qint64 key, const QString &source, const QString &destination)
+{
+    if (const JobPtr job = take(key)) {
+        bool ready;
+        {
+            std::lock_guard lock(m_mutex);
+            ready = job->done;
+        }
+        FileId now;
+        if (ready && job->staged && m_fs.kind(source, &now) == PathKind::File && now == job->staged->source)
+            return place(*job->staged, source, destination);
+    }
+    ++m_copiedAfresh;
+    return m_listed.copy(m_fs, source, destination);
+}
+
+void CopyPipeline::cancel()
+{
+    m_turnStaged.reset();
+    m_turnJob.reset();
+    std::unique_lock lock(m_mutex);
+    m_stop = true;
+    m_queue.clear();
+    m_staged.clear();
+    // The workers end what they are reading: the stop makes it quick.
+    for (;;) {
+        const bool busy = std::any_of(m_running.begin(), m_running.end(), [](const JobPtr &j) { return j != nullptr; });
+        if (!busy)
+            break;
+        m_done.wait(lock);
+    }
+    m_stop = false;
+}
+
+FsError CopyPipeline::place(StagedCopy &staged, const QString &source, const QString &destination)
+{
+    ++m_placedStaged;
+    return m_fs.placeCopy(staged, source, destination,
+                          [this](const QString &path) { return m_listed.guard(path); });
+}
+
+FsError CopyPipeline::copyAfresh(const QString &source, const QString &destination,
+                                 const std::function<bool()> &between)
+{
+    ++m_copiedAfresh;
+    auto job = std::make_shared<Job>();
+    job->fresh = true;
+    job->names = {source};
+    job->destination = destination;
+    // Before anything read ahead: it is the copy the build waits for.
+    push(job, true);
+    waitFor(*job, between);
+    return job->error;
+}
+
+CopyPipeline::JobPtr CopyPipeline::take(qint64 key)
+{
+    std::lock_guard lock(m_mutex);
+    return m_staged.take(key);
+}
+
+bool CopyPipeline::waitFor(const Job &job, const std::function<bool()> &between)
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_done.wait_for(lock, std::chrono::milliseconds(sliceMs), [&] { return job.done; })) {
+        lock.unlock();
+        const bool goOn = between();
+        lock.lock();
+        if (!goOn) {
+            // Everything else under way stops; the job ends as it can.
+            m_stop = true;
+            std::erase_if(m_queue, [&](const JobPtr &queued) { return queued.get() != &job; });
+            m_staged.clear();
+            m_done.wait(lock, [&] { return job.done; });
+            return false;
+        }
+    }
+    return true;
+}
+
+void CopyPipeline::run()
+{
+    std::unique_lock lock(m_mutex);
+    const size_t slot = m_running.size();
+    m_running.push_back(nullptr);
+    for (;;) {
+        m_work.wait(lock, [this] { return m_ending || !m_queue.empty(); });
+        if (m_ending)
+            return;
+        JobPtr job = m_queue.front();
+        m_queue.pop_front();
+        m_running[slot] = job;
+        lock.unlock();
+        work(*job);
+        lock.lock();
+        job->done = true;
+        m_running[slot] = nullptr;
+        m_done.notify_all();
+    }
+}
+
+void CopyPipeline::work(Job &job)
+{
+    if (job.toPlace) {
+        job.error = m_fs.placeCopy(*job.toPlace->staged, job.names.first(), job.destination,
+                                   [this](const QString &path) { return m_listed.guard(path); });
+        job.toPlace.reset();
+        return;
+    }
+    if (job.fresh) {
+        job.error = m_listed.copy(m_fs, job.names.first(), job.destination, &m_stop);
+        return;
+    }
+    // The first name that is there, as the build looks for a listed file at its turn.
+    for (const QString &name : std::as_const(job.names)) {
+        job.staged = m_fs.stageCopy(name, m_folder, largestStaged, &m_stop, &job.error);
+        if (job.staged || job.error.number != err::FileNotFound)
+            break;
+    }
+}
+
+}  // namespace gal

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "file_system.h"
+
+#include <QHash>
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace gal {
+
+class ListedFiles;
+
+// The copies of a build, read ahead of their turn on worker threads so that the build never
+// waits on a file's bytes. Where a copy lands depends on every copy before it (a failed copy
+// takes no place), so the bytes are read ahead into files without a name, and a copy gets
+// its name only at its turn, in list order, on the caller's thread: a copy that fails there
+// is final, and bytes read ahead and not needed leave nothing behind.
+//
+// Bytes read ahead are used only while they are what a copy at its turn would read: the
+// caller names the file it found at the turn, and for the listed files that file must be one
+// of the list, which no build writes to. Anything else is copied afresh at its turn, as a
+// file larger than `largestStaged` is.
+//
+// Waiting goes in slices of about 20 ms, the rate at which the window handles its events;
+// between two slices the waiter's `between` runs (the build processes the window's events
+// there). When it answers false, because the program is ending, the copy under way is
+// cancelled: what it wrote is removed, its source is untouched, and its outcome is
+// err::Interrupted.
+class CopyPipeline {
+public:
+    CopyPipeline(FileSystem &fs, const ListedFiles &listed);
+    // Stops the workers; whatever was read ahead goes.
+    ~CopyPipeline();
+
+    // Worker threads for the builds that start from now on (1 to 8; 2 unless set).
+    static void setWorkers(int count);
+    static int workers();
+
+    // Copies read ahead of the one at its turn, at most.
+    static constexpr int depth = 32;
+    static constexpr qint64 largestStaged = qint64(16) << 20;
+    static constexpr int sliceMs = 20;
+
+    // Where the bytes read ahead wait: a folder on the file system of the copies.
+    void setStagingFolder(const QString &folder) { m_folder = folder; }
+
+    // Reads a copy's bytes ahead, from the first of `names` that is there; `key` is the
+    // caller's name for them. The workers take them in the order asked.
+    void stage(qint64 key, const QStringList &names);
+
+    // The copy of a listed file at its turn, into destination: from the bytes staged under
+    // `key` when they came from the file `found` (where the caller found the file to copy,
+    // under the name `source`), else afresh. result() gives its outcome.
+    void start(qint64 key, const QString &source, const FileId &found, const QString &destination);
+    FsError result(const std::function<bool()> &between);
+
+    // A copy of a file that no build writes to, made at once on the caller's thread: from the
+    // bytes staged under `key` when they are ready and `source` still names the file they
+    // came from, else afresh.
+    FsError copyNow(qint64 key, const QString &source, const QString &destination);
+
+    // Everything read ahead is dropped; reading under way stops.
+    void cancel();
+
+    // Copies made from bytes read ahead, and afresh, since the pipeline was made.
+    int placedStaged() const { return m_placedStaged; }
+    int copiedAfresh() const { return m_copiedAfresh; }
+
+private:
+    struct Job {
+        qint64 key = 0;
+        QStringList names;       // to stage: the names to try, in order
+        QString destination;     // to copy afresh or to place: names.first() to here
+        bool fresh = false;
+        std::shared_ptr<Job> toPlace;  // bytes staged by another job, to be given their name
+        bool done = false;
+        std::unique_ptr<StagedCopy> staged;
+        FsError error;
+    };
+    using JobPtr = std::shared_ptr<Job>;
+
+    void run();
+    void work(Job &job);
+    JobPtr take(qint64 key);
+    void push(const JobPtr &job, bool first);
+    // Whether a staged job's bytes are those of the file found for the turn.
+    bool usable(const Job &staged, const FileId &found) const;
+    // Waits for the job in slices; false when `between` told to stop, after the job ended.
+    bool waitFor(const Job &job, const std::function<bool()> &between);
+    FsError copyAfresh(const QString &source, const QString &destination, const std::function<bool()> &between);
+    FsError place(StagedCopy &staged, const QString &source, const QString &destination);
+    void startWorkers();
+
+    FileSystem &m_fs;
+    const ListedFiles &m_listed;
+    QString m_folder;
+
+    struct Turn {
+        qint64 key = 0;
+        QString source;
+        FileId found;
+        QString destination;
+    };
+    Turn m_turn;
+    JobPtr m_turnStaged;  // the bytes read ahead for it, not ready when it started
+    JobPtr m_turnJob;     // its copy under way
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;  // a job came, or the workers end
+    std::condition_variable m_done;  // a job is done
+    std::deque<JobPtr> m_queue;
+    QHash<qint64, JobPtr> m_staged;  // asked for and not yet taken
+    bool m_ending = false;
+    std::atomic<bool> m_stop = false;
+    std::vector<std::thread> m_threads;
+    std::vector<JobPtr> m_running;  // each worker's job, while it works on one
+    int m_placedStaged = 0;
+    int m_copiedAfresh = 0;
+
+    static std::atomic<int> s_workers;
+};
+
+}  // namespace gal
