@@ -11,8 +11,8 @@ QString digits(int number, int width)
 }
 }  // namespace
 
-QString fourDigits(int number) { return digits(number, 4); }
-QString threeDigits(int number) { return digits(number, 3); }
+QString fourDigits(int number) { return digits(number, folderDigits); }
+QString threeDigits(int number) { return digits(number, positionDigits); }
 
 QString albumFolder(int folder, bool upper)
 {
@@ -41,7 +41,7 @@ QString screenImage(int position, bool upper)
     return inCase(QStringLiteral("img_") + threeDigits(position) + QStringLiteral("_schermo.jpg"), upper);
 }
 
-QString imagesData(bool upper) { return inCase(QStringLiteral("immagini.js"), upper); }
+QString imagesData(bool upper) { return inCase(QString::fromLatin1(imagesDataName), upper); }
 
 QString copyExtension(const QString &entry, bool upper)
 {

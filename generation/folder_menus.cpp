@@ -52,7 +52,6 @@ void PageRun::Scrive_Menu()
 
 void PageRun::writeMenuLines(LineWriter &writer, const ResourceSet::Template &menuTemplate)
 {
-    const QByteArray pageMarkerText = QByteArray(pageNumberMarker).chopped(1);
     for (qsizetype i = 0; i < menuTemplate.lines.size(); ++i) {
         const QByteArray &line = menuTemplate.lines.at(i);
         const LineMarkers &marks = menuTemplate.markers.at(i);
@@ -62,8 +61,7 @@ void PageRun::writeMenuLines(LineWriter &writer, const ResourceSet::Template &me
         }
         QByteArray out = line;
         if (const qsizetype at = marks.pageNumber; at >= 0)
-            out = line.left(at + pageMarkerText.size()) + QByteArray::number(N_Cartella)
-                + line.mid(at + pageMarkerText.size() + 1);
+            out = line.left(at + pageNumberAt) + QByteArray::number(N_Cartella) + line.mid(at + pageNumberAt + 1);
         if (marks.previousFolder >= 0)
             out = Link_Precedente(line, marks.previousFolder);
         if (marks.nextFolder >= 0)
