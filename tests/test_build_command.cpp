@@ -100,7 +100,7 @@ TEST(BuildCommand, UnusableOutputFolderIsRefusedBeforeAnythingIsWritten)
         if (injected) {
             folder = s.root() + "/chiusa/";
             QDir().mkpath(folder);
-            s.f.fakes.fs.fail(FaultyFileSystem::SetCurrent, "chiusa", err::PermissionDenied);
+            s.f.fakes.fs.fail(FaultyFileSystem::SetCurrent, folder, err::PermissionDenied);
         }
         const auto before = snapshot(s.root());
         s.build(folder + "index.htm");
@@ -271,8 +271,10 @@ TEST(BuildCommand, PageRecovery)
          },
          {"Errore in registrazione Elenco {out}index.htm\r\r ERR= 61 - Disco pieno"}, nullptr},
         {"every attempt fails: the recovery gives up",
-         [](SiteFixture &s, const QString &) {
-             s.f.fakes.fs.fail(FaultyFileSystem::Create, "index.htm", err::PathFileAccess);
+         [](SiteFixture &s, const QString &out) {
+             const QString home = s.f.home.path();
+             for (const QString &page : {out + "index.htm", home + out + "index.htm", home + "/index.htm"})
+                 s.f.fakes.fs.fail(FaultyFileSystem::Create, page, err::PathFileAccess);
          },
          {cd + " 75 - Errore di accesso al percorso/file", same + " 75 - Errore di accesso al percorso/file",
           "Errore in registrazione Elenco {home}/index.htm\r\r ERR= 75 - Errore di accesso al percorso/file"},
