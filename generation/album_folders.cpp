@@ -11,7 +11,7 @@ namespace gal {
 namespace {
 
 // Read past the end of the file, as an empty picture-page template gives.
-const FsError pastEnd{62, QStringLiteral("Lettura oltre la fine del file")};
+const FsError pastEnd = fsError(err::PastEnd);
 
 QString copyMessage(const QString &what, const FsError &e, const QString &source, const QString &destination)
 {
@@ -173,7 +173,7 @@ QByteArray PageRun::Estensione_Immagine(const QByteArray &line, qsizetype at, in
     if (extension.isEmpty())
         return line;
     QByteArray out = line;
-    out.replace(at + 8, 3, linkTarget(extension));
+    out.replace(at + imageExtensionAt, imageExtensionLength, linkTarget(extension));
     return out;
 }
 

@@ -11,8 +11,8 @@ QString digits(int number, int width)
 }
 }  // namespace
 
-QString fourDigits(int number) { return digits(number, 4); }
-QString threeDigits(int number) { return digits(number, 3); }
+QString fourDigits(int number) { return digits(number, folderDigits); }
+QString threeDigits(int number) { return digits(number, positionDigits); }
 
 QString albumFolder(int folder, bool upper)
 {
@@ -41,7 +41,7 @@ QString screenImage(int position, bool upper)
     return inCase(QStringLiteral("img_") + threeDigits(position) + QStringLiteral("_schermo.jpg"), upper);
 }
 
-QString imagesData(bool upper) { return inCase(QStringLiteral("immagini.js"), upper); }
+QString imagesData(bool upper) { return inCase(QString::fromLatin1(imagesDataName), upper); }
 
 QString copyExtension(const QString &entry, bool upper)
 {
@@ -74,15 +74,30 @@ QString picturePageTemplate(int position, bool upper)
 
 const QStringList &folderImages()
 {
-    static const QStringList names = {"puls_sx3.jpg", "puls_su3.jpg", "puls_dx3.jpg", "sfondo_1.gif", "sfondo_2.gif"};
+    static const QStringList names = {QStringLiteral("puls_sx3.jpg"), QStringLiteral("puls_su3.jpg"),
+                                      QStringLiteral("puls_dx3.jpg"), QStringLiteral("sfondo_1.gif"),
+                                      QStringLiteral("sfondo_2.gif")};
     return names;
 }
 
 const QStringList &pageResources()
 {
-    static const QStringList names = {"INTESTAZ.HTM", "INTEST_2.HTM", "PIEDE.HTM",    "PIEDE_2.HTM",  "diaposit.jpg",
-                                      "film-1a.jpg",  "foto-1a.jpg",  "htm-1a.jpg",   "music-1a.jpg", "sfondo1g.jpg",
-                                      "sfondo1p.jpg", "pulsante.jpg", "sfondo_1.gif", "sfondo_2.gif"};
+    static const QStringList names = {
+        headerTemplate,
+        headerTemplateBare,
+        footerTemplate,
+        footerTemplateBare,
+        QStringLiteral("diaposit.jpg"),
+        QStringLiteral("film-1a.jpg"),
+        QStringLiteral("foto-1a.jpg"),
+        QStringLiteral("htm-1a.jpg"),
+        QStringLiteral("music-1a.jpg"),
+        QStringLiteral("sfondo1g.jpg"),
+        QStringLiteral("sfondo1p.jpg"),
+        QStringLiteral("pulsante.jpg"),
+        QStringLiteral("sfondo_1.gif"),
+        QStringLiteral("sfondo_2.gif"),
+    };
     return names;
 }
 

@@ -8,6 +8,16 @@
 // upper-case and a lower-case form; `upper` is the case chosen in the window.
 namespace gal::naming {
 
+// The album format's numbers: positions have three digits and folder numbers four, so a
+// folder holds at most maxPosition files (999) and a site at most maxFolder folders
+// (9999). The template generator (resources/lay_out_templates.cmake) reads the line of
+// positionDigits.
+inline constexpr int positionDigits = 3;
+inline constexpr int folderDigits = 4;
+constexpr int highestOfDigits(int digits) { return digits == 0 ? 0 : highestOfDigits(digits - 1) * 10 + 9; }
+inline constexpr int maxPosition = highestOfDigits(positionDigits);
+inline constexpr int maxFolder = highestOfDigits(folderDigits);
+
 // Decimal digits padded with zeros, cut to the last four (folders) or three (positions).
 QString fourDigits(int number);
 QString threeDigits(int number);
@@ -26,7 +36,9 @@ QString menuPage(bool upper);
 QString previewImage(int position, bool upper);
 QString screenImage(int position, bool upper);
 // The folder's list of those images with their sizes, read by the menu and the picture
-// pages (IMMAGINI.JS / immagini.js); the templates name it too.
+// pages (IMMAGINI.JS / immagini.js). The template generator reads its name from the line
+// below, so that the templates name the same file.
+inline constexpr char imagesDataName[] = "immagini.js";
 QString imagesData(bool upper);
 
 // The extension of a file's copy: the last three characters (code points, so an emoji is

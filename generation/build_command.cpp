@@ -1,5 +1,6 @@
 #include "build_command.h"
 
+#include "album_naming.h"
 #include "image_maker.h"
 #include "listed_files.h"
 #include "page_run.h"
@@ -9,12 +10,6 @@
 #include <cmath>
 
 namespace gal {
-
-namespace {
-// Folder numbers have four digits and positions three: more would write over the first.
-constexpr double maxFolders = 9999;
-constexpr double maxFilesPerFolder = 999;
-}  // namespace
 
 OutputName outputName(const QString &boxText, bool upper)
 {
@@ -43,15 +38,17 @@ void BuildCommand::Command1_Click()
         return;
     }
     const double M = textValue(m_form.text(TextBox::txtMAX_N_FILES));
-    if (!(M >= 1 && M <= maxFilesPerFolder)) {
-        refuse(QStringLiteral("Il numero massimo di files per cartella deve essere compreso tra 1 e 999 !!!"));
+    // Folder numbers have four digits and positions three: more would write over the first.
+    if (!(M >= 1 && M <= naming::maxPosition)) {
+        refuse(QStringLiteral("Il numero massimo di files per cartella deve essere compreso tra 1 e ")
+               + QString::number(naming::maxPosition) + QStringLiteral(" !!!"));
         return;
     }
     const int entries = m_form.listCount();
     // A folder is full at the first whole number of files not below M.
-    if (std::ceil(entries / std::ceil(M)) > maxFolders) {
-        refuse(QStringLiteral("L'elenco richiede piu' di 9999 cartelle: aumentare il numero massimo di files per "
-                              "cartella !!!"));
+    if (std::ceil(entries / std::ceil(M)) > naming::maxFolder) {
+        refuse(QStringLiteral("L'elenco richiede piu' di ") + QString::number(naming::maxFolder)
+               + QStringLiteral(" cartelle: aumentare il numero massimo di files per cartella !!!"));
         return;
     }
     OutputName out = outputName(m_form.text(TextBox::txtNOME_FILE_HTM), m_form.upperCase());

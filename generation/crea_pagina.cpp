@@ -12,7 +12,8 @@ namespace {
 
 bool mediaKind(const QString &extension)
 {
-    static const QStringList kinds = {"HTM", "WAV", "MP3", "MID", "WMA", "AVI"};
+    static const QStringList kinds = {QStringLiteral("HTM"), QStringLiteral("WAV"), QStringLiteral("MP3"),
+                                      QStringLiteral("MID"), QStringLiteral("WMA"), QStringLiteral("AVI")};
     return kinds.contains(extension) || extension.startsWith(QStringLiteral("MP"));
 }
 
@@ -113,6 +114,49 @@ void PageRun::Crea_Pagina()
         m_busy = false;
     }
     m_platform.messages.beep();
+}
+
+// The page's templates: each one's presence asked about before anything is written, the
+// header without the lines that the two boxes leave out, the footer as it is.
+bool PageRun::presenceCheck(const QString &listed)
+{
+    if (m_resources.open(listed))
+        return true;
+    m_platform.messages.beep();
+    return m_platform.messages.askYesNo(QStringLiteral("Manca il file ") + listed + QStringLiteral(", continuo ?\r\r")
+                                        + m_resources.listedPath(listed));
+}
+
+void PageRun::copyHeader()
+{
+    const bool withoutBackground = m_form.check1();
+    const bool withoutTitle = m_form.check2();
+    auto reader =
+        m_resources.open(withoutBackground && withoutTitle ? naming::headerTemplateBare : naming::headerTemplate);
+    if (!reader)
+        return;
+    QByteArray line;
+    while (reader->readLine(line)) {
+        const QByteArray upperLine = line.toUpper();
+        if (withoutBackground && upperLine.contains("BACKGROUND"))
+            continue;
+        if (withoutTitle && upperLine.contains("MARQUEE"))
+            continue;
+        writeLine(line);
+    }
+}
+
+void PageRun::copyFooter()
+{
+    auto reader =
+        m_resources.open(m_form.check1() && m_form.check2() ? naming::footerTemplateBare : naming::footerTemplate);
+    if (!reader) {
+        writeLine(QByteArrayLiteral("</HTML>"));
+        return;
+    }
+    QByteArray line;
+    while (reader->readLine(line))
+        writeLine(line);
 }
 
 void PageRun::writeTableStart()

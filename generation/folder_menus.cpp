@@ -54,13 +54,12 @@ void PageRun::Scrive_Menu()
 
 QByteArray PageRun::menuText(const ResourceSet::Template &menuTemplate)
 {
-    const QByteArray pageMarkerText = QByteArray(pageNumberMarker).chopped(1);
     return fromTemplate(splitTemplate(naming::menuTemplate, menuTemplate), menuTemplate,
                         [&](const QByteArray &line, const LineMarkers &marks) {
                             QByteArray out = line;
                             if (const qsizetype at = marks.pageNumber; at >= 0)
-                                out = line.left(at + pageMarkerText.size()) + QByteArray::number(N_Cartella)
-                                    + line.mid(at + pageMarkerText.size() + 1);
+                                out = line.left(at + pageNumberAt) + QByteArray::number(N_Cartella)
+                                    + line.mid(at + pageNumberAt + 1);
                             if (marks.previousFolder >= 0)
                                 out = Link_Precedente(line, marks.previousFolder);
                             if (marks.nextFolder >= 0)

@@ -151,8 +151,8 @@ bool ImageCache::lookup(const QByteArray &key, Entry &entry) const
         return false;
     entry.previewFile = sizes.previewIsCopy() ? QString() : path(key, "-a.jpg");
     entry.screenFile = sizes.screen.isEmpty() || sizes.screenIsPreview() ? QString() : path(key, "-s.jpg");
-    for (const QString &file : {entry.previewFile, entry.screenFile})
-        if (!file.isEmpty() && !QFile::exists(file))
+    for (const QString &image : {entry.previewFile, entry.screenFile})
+        if (!image.isEmpty() && !QFile::exists(image))
             return false;
     ::utimensat(AT_FDCWD, native(meta).constData(), nullptr, 0);
     return true;

@@ -14,11 +14,16 @@ qsizetype findImageReference(const QByteArray &lower, double maxPosition, int *p
 {
     qsizetype best = -1;
     int bestPosition = 0;
-    for (qsizetype at = lower.indexOf("img_"); at >= 0 && at + 11 <= lower.size(); at = lower.indexOf("img_", at + 1)) {
-        const char *p = lower.constData() + at + 4;
-        if (!digit(p[0]) || !digit(p[1]) || !digit(p[2]) || std::memcmp(p + 3, ".jpg", 4) != 0)
+    for (qsizetype at = lower.indexOf(imageReferenceStart); at >= 0 && at + imageReferenceLength <= lower.size();
+         at = lower.indexOf(imageReferenceStart, at + 1)) {
+        const char *p = lower.constData() + at + imagePositionAt;
+        int x = 0;
+        qsizetype k = 0;
+        for (; k < imagePositionDigits && digit(p[k]); ++k)
+            x = x * 10 + (p[k] - '0');
+        if (k < imagePositionDigits
+            || std::memcmp(p + imagePositionDigits, imageReferenceEnd, std::size(imageReferenceEnd) - 1) != 0)
             continue;
-        const int x = (p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0');
         if (x >= 1 && x <= maxPosition && x > bestPosition) {
             best = at;
             bestPosition = x;
@@ -40,7 +45,7 @@ LineMarkers findMarkers(const QByteArray &line, double maxPosition)
     m.pageNumber = lower.indexOf(pageNumberMarker);
     m.previousFolder = lower.indexOf(previousFolderMarker);
     m.nextFolder = lower.indexOf(nextFolderMarker);
-    if (lower.contains("img_"))
+    if (lower.contains(imageReferenceStart))
         m.image = findImageReference(lower, maxPosition, &m.imagePosition);
     return m;
 }

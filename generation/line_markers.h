@@ -1,6 +1,10 @@
 #pragma once
 
+#include "album_naming.h"
+
 #include <QByteArray>
+
+#include <iterator>
 
 namespace gal {
 
@@ -9,7 +13,21 @@ namespace gal {
 inline constexpr char nextFolderMarker[] = "../dir_000s/menu.htm";
 inline constexpr char previousFolderMarker[] = "../dir_000p/menu.htm";
 inline constexpr char pageNumberMarker[] = "menu immagini - pag.1";
-inline constexpr qsizetype folderMarkerLength = 20;
+// A folder link takes the place of the whole marker; the folder's number takes the place
+// of the page number marker's last character.
+inline constexpr qsizetype folderMarkerLength = std::size(nextFolderMarker) - 1;
+static_assert(std::size(previousFolderMarker) - 1 == folderMarkerLength);
+inline constexpr qsizetype pageNumberAt = std::size(pageNumberMarker) - 2;
+
+// An image reference: "img_", a position's three digits, ".jpg" ("img_001.jpg"). The
+// writer puts the extension of the copy at that position in place of "jpg".
+inline constexpr char imageReferenceStart[] = "img_";
+inline constexpr char imageReferenceEnd[] = ".jpg";
+inline constexpr qsizetype imagePositionAt = std::size(imageReferenceStart) - 1;
+inline constexpr qsizetype imagePositionDigits = naming::positionDigits;
+inline constexpr qsizetype imageExtensionAt = imagePositionAt + imagePositionDigits + 1;  // after the dot
+inline constexpr qsizetype imageExtensionLength = std::size(imageReferenceEnd) - 2;
+inline constexpr qsizetype imageReferenceLength = imageExtensionAt + imageExtensionLength;
 
 // Where the markers of one template line stand. A template serves every album folder of a
 // build, so its lines are searched once and only the lines with a marker are rewritten.
@@ -17,8 +35,8 @@ struct LineMarkers {
     qsizetype pageNumber = -1;
     qsizetype previousFolder = -1;
     qsizetype nextFolder = -1;
-    // The image reference "img_" + three digits + ".jpg" that the line's rewrite takes: of
-    // the positions 1 to maxPosition in the line, the highest, at its first place.
+    // The image reference that the line's rewrite takes: of the positions 1 to maxPosition
+    // in the line, the highest, at its first place.
     qsizetype image = -1;
     int imagePosition = 0;
     bool any() const { return pageNumber >= 0 || previousFolder >= 0 || nextFolder >= 0 || image >= 0; }

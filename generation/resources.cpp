@@ -2,7 +2,6 @@
 
 #include "album_naming.h"
 #include "listed_files.h"
-#include "page_run.h"
 #include "shared_state.h"
 #include "text_rules.h"
 
@@ -115,47 +114,6 @@ void Copia_Risorse(FormControls &form, const SharedState &state, Platform &platf
         platform.messages.showOk(QStringLiteral("Errore nella copia delle risorse ERR=") + errText(e)
                                  + QStringLiteral("\r\rCopia ") + source + u' ' + destination);
     }
-}
-
-bool PageRun::presenceCheck(const QString &listed)
-{
-    if (m_resources.open(listed))
-        return true;
-    m_platform.messages.beep();
-    return m_platform.messages.askYesNo(QStringLiteral("Manca il file ") + listed + QStringLiteral(", continuo ?\r\r")
-                                        + m_resources.listedPath(listed));
-}
-
-void PageRun::copyHeader()
-{
-    const bool withoutBackground = m_form.check1();
-    const bool withoutTitle = m_form.check2();
-    auto reader = m_resources.open(withoutBackground && withoutTitle ? naming::headerTemplateBare
-                                                                      : naming::headerTemplate);
-    if (!reader)
-        return;
-    QByteArray line;
-    while (reader->readLine(line)) {
-        const QByteArray upperLine = line.toUpper();
-        if (withoutBackground && upperLine.contains("BACKGROUND"))
-            continue;
-        if (withoutTitle && upperLine.contains("MARQUEE"))
-            continue;
-        writeLine(line);
-    }
-}
-
-void PageRun::copyFooter()
-{
-    auto reader = m_resources.open(m_form.check1() && m_form.check2() ? naming::footerTemplateBare
-                                                                       : naming::footerTemplate);
-    if (!reader) {
-        writeLine(QByteArrayLiteral("</HTML>"));
-        return;
-    }
-    QByteArray line;
-    while (reader->readLine(line))
-        writeLine(line);
 }
 
 }  // namespace gal

@@ -44,11 +44,11 @@ bool parentExists(const QByteArray &path)
 FsError createError(int e, const QByteArray &path)
 {
     if (e == ENOENT && !parentExists(path))
-        return {err::PathNotFound, errorDescription(err::PathNotFound)};
+        return fsError(err::PathNotFound);
     if (e == EACCES || e == EPERM) {
         struct stat st;
         if (::stat(path.constData(), &st) == 0 || parentExists(path))
-            return {err::PathFileAccess, errorDescription(err::PathFileAccess)};
+            return fsError(err::PathFileAccess);
     }
     return errorFromErrno(e);
 }
@@ -120,7 +120,7 @@ private:
     FsError m_error;
 };
 
-const FsError notRegular{err::PathFileAccess, errorDescription(err::PathFileAccess)};
+const FsError notRegular = fsError(err::PathFileAccess);
 
 class FdLineWriter : public LineWriter {
 public:
@@ -304,7 +304,7 @@ FsError copyData(int in, int out, const std::atomic<bool> *stop)
     std::unique_ptr<char[]> buf;
     for (;;) {
         if (stop && stop->load(std::memory_order_relaxed))
-            return {err::Interrupted, errorDescription(err::Interrupted)};
+            return fsError(err::Interrupted);
         ssize_t n;
         if (!buf) {
             n = ::copy_file_range(in, nullptr, out, nullptr, copyChunk, 0);
@@ -434,8 +434,7 @@ FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing,
         dirPath = ".";
     DIR *dir = ::opendir(dirPath.constData());
     if (!dir)
-        return errno == ENOENT ? FsError{err::PathNotFound, errorDescription(err::PathNotFound)}
-                               : errorFromErrno(errno);
+        return errno == ENOENT ? fsError(err::PathNotFound) : errorFromErrno(errno);
     const int dfd = ::dirfd(dir);
     for (unsigned read = 1;; ++read) {
         if (read % pauseEvery == 0 && pause && !pause())
@@ -693,7 +692,7 @@ FsError RealFileSystem::setCurrent(const QString &path)
     if (::chdir(native(path).constData()) == 0)
         return {};
     if (errno == ENOENT || errno == ENOTDIR)
-        return {err::PathNotFound, errorDescription(err::PathNotFound)};
+        return fsError(err::PathNotFound);
     return errorFromErrno(errno);
 }
 

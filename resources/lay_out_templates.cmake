@@ -1,16 +1,17 @@
 # Writes the templates of the program folder from their patterns:
-#   cmake -DPATTERNS=<folder of *.htm.in> -DOUT=<folder> -P lay_out_templates.cmake
+#   cmake -DPATTERNS=<folder of *.htm.in> -DNAMING=<album_naming.h> -DOUT=<folder> -P lay_out_templates.cmake
+# The album format's numbers and names come from the program's own header (NAMING).
 #
 # Pattern tokens:
 #   {{c:text}}  text in the letter case of the copy being written (INTESTAZ.HTM gets upper case)
 #   {{o:text}}  text in the other case; the program rewrites such an extension into the
 #               chosen case, so a script in the page can tell a rewritten reference from one
 #               the program left alone
-#   {{ppp}}     menu: the line is repeated for the positions 001 to 999;
+#   {{ppp}}     menu: the line is repeated for the positions 001 to the last (999);
 #               picture page: the position of the page, three digits
 #   {{n}}       picture page: the position without leading zeros
 #   {{prev}}, {{next}}  picture page: the positions before and after; a line holding one
-#               is left out where that position does not exist (before 001, after 999)
+#               is left out where that position does not exist (before 001, after the last)
 #   {{first}}   picture page: the line is kept in the page of position 001 only
 #   {{images}}  the name of an album folder's list of web images, in the case of the copy
 #   {{script:name.js.in}}  on a line of its own: the lines of that file of the patterns'
@@ -19,10 +20,17 @@
 # Every line is written with CR LF, as the program writes its own pages.
 cmake_minimum_required(VERSION 3.22)
 
-set(LAST_POSITION 999)
-# As naming::imagesData names it (generation/album_naming.cpp); the resource tests check
-# that both agree.
-set(IMAGES_DATA "immagini.js")
+# The value of a line "inline constexpr <type> <name> = <value>;" of the header NAMING,
+# which must match PATTERN (its first group is the value given back).
+function(read_constant name pattern out)
+    file(READ "${NAMING}" header)
+    string(REGEX MATCHALL "constexpr [a-z]+ ${name}(\\[\\])? = [^;\n]*" found "${header}")
+    list(LENGTH found count)
+    if(NOT count EQUAL 1 OR NOT found MATCHES " = ${pattern}$")
+        message(FATAL_ERROR "${NAMING}: no one line \"constexpr ... ${name} = ...;\" as expected")
+    endif()
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
 
 # Replaces the case tokens of TEXT for a copy in upper (UPPER true) or lower case.
 function(resolve_case text upper out)
@@ -46,13 +54,13 @@ function(resolve_case text upper out)
     set(${out} "${result}${text}" PARENT_SCOPE)
 endfunction()
 
+# A position with its leading zeros.
 function(three_digits number out)
     string(LENGTH "${number}" length)
-    if(length EQUAL 1)
-        set(number "00${number}")
-    elseif(length EQUAL 2)
-        set(number "0${number}")
-    endif()
+    while(length LESS POSITION_DIGITS)
+        string(PREPEND number "0")
+        math(EXPR length "${length} + 1")
+    endwhile()
     set(${out} "${number}" PARENT_SCOPE)
 endfunction()
 
@@ -165,9 +173,13 @@ function(lay_out_picture_pages pattern upper_folder lower_folder)
     endforeach()
 endfunction()
 
-if(NOT PATTERNS OR NOT OUT)
-    message(FATAL_ERROR "usage: cmake -DPATTERNS=<folder> -DOUT=<folder> -P lay_out_templates.cmake")
+if(NOT PATTERNS OR NOT NAMING OR NOT OUT)
+    message(FATAL_ERROR "usage: cmake -DPATTERNS=<folder> -DNAMING=<album_naming.h> -DOUT=<folder> -P lay_out_templates.cmake")
 endif()
+# The positions of an album folder, and the name of its list of web images.
+read_constant(positionDigits "([1-9])" POSITION_DIGITS)
+string(REPEAT "9" ${POSITION_DIGITS} LAST_POSITION)
+read_constant(imagesDataName "\"([^\"]+)\"" IMAGES_DATA)
 file(MAKE_DIRECTORY "${OUT}")
 lay_out_page(intestaz.htm.in INTESTAZ.HTM intestaz.htm)
 lay_out_page(intest_2.htm.in INTEST_2.HTM "")

@@ -254,7 +254,7 @@ TEST(AlbumFolders, FailedCopyTakesNoPlace)
             if (gone)
                 QFile::remove(sources[failing]);
             else
-                s.f.fakes.fs.fail(FaultyFileSystem::Copy, sources[failing] + u' ', err::DeviceIO, 1);
+                s.f.fakes.fs.fail(FaultyFileSystem::Copy, FaultyFileSystem::Source, sources[failing], err::DeviceIO, 1);
         }
         s.setBox(TextBox::txtMAX_N_FILES, "2");
         const QString out = s.root() + "/out/";
@@ -289,7 +289,7 @@ TEST(AlbumFolders, FailedCopyInTheMiddleOfAFolder)
     QStringList sources;
     for (const QString &name : QStringList{"a.jpg", "b.jpg", "c.gif", "d.jpg", "e.jpg"})
         sources.append(s.addFile(QStringLiteral("foto/") + name));
-    s.f.fakes.fs.fail(FaultyFileSystem::Copy, sources[1] + u' ', err::DeviceIO, 1);
+    s.f.fakes.fs.fail(FaultyFileSystem::Copy, FaultyFileSystem::Source, sources[1], err::DeviceIO, 1);
     s.setBox(TextBox::txtMAX_N_FILES, "4");
     const QString out = s.root() + "/out/";
     QDir().mkpath(out);
@@ -312,7 +312,7 @@ TEST(AlbumFolders, FailedCopyOfTheLastFileOfAFullFolder)
     QStringList sources;
     for (const QString &name : QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"})
         sources.append(s.addFile(QStringLiteral("foto/") + name));
-    s.f.fakes.fs.fail(FaultyFileSystem::Copy, "f.jpg ", err::PermissionDenied, 1);
+    s.f.fakes.fs.fail(FaultyFileSystem::Copy, FaultyFileSystem::Source, sources[5], err::PermissionDenied, 1);
     s.setBox(TextBox::txtMAX_N_FILES, "3");
     const QString out = s.root() + "/out/";
     QDir().mkpath(out);
@@ -437,13 +437,6 @@ TEST(AlbumFolders, CopiesNeverReplaceAListedFile)
              EXPECT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(out + "dir_0001/img_001.jpg").constData()), 0);
              return QStringList{a, s.addFile("foto/b.jpg")};
          }},
-        {"the page itself",
-         [](SiteFixture &s, const QString &out) {
-             const QString page = out + "index.htm";
-             writeFile(page, "la pagina elencata");
-             s.addEntry(page);
-             return QStringList{page};
-         }},
         {"a symbolic link",
          [](SiteFixture &s, const QString &out) {
              const QString a = s.addFile("foto/a.jpg");
@@ -462,13 +455,6 @@ TEST(AlbumFolders, CopiesNeverReplaceAListedFile)
             bytes.append(readFile(file));
         s.setBox(TextBox::txtNUM_FILE, QString::number(listed.size()));
         s.build(out + "index.htm");
-        if (QString::fromLatin1(c.name) == "the page itself") {
-            EXPECT_EQ(s.f.fakes.messages.texts().mid(0, 2),
-                      (QStringList{"Elenco  " + out + "index.htm  gia' esistente, continuo (S/N)",
-                                   "Errore in registrazione Elenco " + out + "index.htm\r\r ERR= 58 - La destinazione e' un file dell'elenco"}));
-            EXPECT_EQ(readFile(out + "index.htm"), bytes[0]);
-            continue;
-        }
         const QStringList texts = s.f.fakes.messages.texts().filter("Errore nella copia delle immagini");
         ASSERT_FALSE(texts.isEmpty()) << c.name;
         EXPECT_EQ(texts.first(), msgA(" 58 - La destinazione e' un file dell'elenco", listed.first(), out + "dir_0001/img_001.jpg"))
@@ -477,6 +463,23 @@ TEST(AlbumFolders, CopiesNeverReplaceAListedFile)
         for (int i = 0; i < listed.size(); ++i)
             EXPECT_EQ(readFile(listed[i]), bytes[i]) << c.name << " " << listed[i].toStdString();
     }
+}
+
+TEST(AlbumFolders, ThePageNeverReplacesAListedFile)
+{
+    SiteFixture s;
+    const QString out = s.root() + "/out/";
+    QDir().mkpath(out);
+    const QString page = out + "index.htm";
+    writeFile(page, "la pagina elencata");
+    s.addEntry(page);
+    s.setBox(TextBox::txtNUM_FILE, "1");
+    s.build(page);
+    EXPECT_EQ(s.f.fakes.messages.texts().mid(0, 2),
+              (QStringList{"Elenco  " + page + "  gia' esistente, continuo (S/N)",
+                           "Errore in registrazione Elenco " + page
+                               + "\r\r ERR= 58 - La destinazione e' un file dell'elenco"}));
+    EXPECT_EQ(readFile(page), "la pagina elencata");
 }
 
 TEST(AlbumFolders, AnEntryIsTakenAsTheFilesBeforeItLeftTheFolders)

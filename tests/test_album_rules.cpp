@@ -24,11 +24,12 @@ TEST(AlbumNames, EachNameInBothCases)
         QString lower;
     } names[] = {
         {"album folder", [](bool up) { return naming::albumFolder(12, up); }, "DIR_0012", "dir_0012"},
-        {"the last album folder", [](bool up) { return naming::albumFolder(9999, up); }, "DIR_9999", "dir_9999"},
+        {"the last album folder", [](bool up) { return naming::albumFolder(naming::maxFolder, up); }, "DIR_9999",
+         "dir_9999"},
         {"copy, its extension in the case", [](bool up) { return naming::copyName(3, "Jpg", up); }, "IMG_003.JPG",
          "img_003.jpg"},
-        {"copy at the last position", [](bool up) { return naming::copyName(999, "mp3", up); }, "IMG_999.MP3",
-         "img_999.mp3"},
+        {"copy at the last position", [](bool up) { return naming::copyName(naming::maxPosition, "mp3", up); },
+         "IMG_999.MP3", "img_999.mp3"},
         {"picture page", [](bool up) { return naming::picturePage(1, up); }, "IMG_001.HTM", "img_001.htm"},
         {"menu page", [](bool up) { return naming::menuPage(up); }, "MENU.HTM", "menu.htm"},
         {"preview", [](bool up) { return naming::previewImage(12, up); }, "IMG_012_ANTEPRIMA.JPG",

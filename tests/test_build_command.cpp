@@ -1,5 +1,6 @@
 // The build button: its checks before anything is written, the names it derives, the
 // window while it runs, the offer to view, the resource copies and the page's recovery.
+#include "album_naming.h"
 #include "build_command.h"
 #include "site_fixture.h"
 
@@ -100,7 +101,7 @@ TEST(BuildCommand, UnusableOutputFolderIsRefusedBeforeAnythingIsWritten)
         if (injected) {
             folder = s.root() + "/chiusa/";
             QDir().mkpath(folder);
-            s.f.fakes.fs.fail(FaultyFileSystem::SetCurrent, "chiusa", err::PermissionDenied);
+            s.f.fakes.fs.fail(FaultyFileSystem::SetCurrent, folder, err::PermissionDenied);
         }
         const auto before = snapshot(s.root());
         s.build(folder + "index.htm");
@@ -116,10 +117,19 @@ TEST(BuildCommand, UnusableOutputFolderIsRefusedBeforeAnythingIsWritten)
 
 TEST(BuildCommand, FilesPerFolderOutsideTheNumberingIsRefused)
 {
-    const struct { QString max; int entries; bool refused; } cases[] = {
-        {"0", 1, true},      {"0.5", 1, true},  {"nove", 1, true}, {"-3", 1, true},   {"1000", 1, true},
-        {"999.5", 1, true},  {"1", 10000, true}, {"2.5", 30000, true},
-        {"1", 9999, false},  {"999", 1, false},  {"1.5", 19998, false},
+    // Around the last position (999) and the last folder (9999); a folder is full at the
+    // first whole number of files not below the box's value.
+    const QString last = QString::number(naming::maxPosition);
+    const int folders = naming::maxFolder;
+    const struct {
+        QString max;
+        int entries;
+        bool refused;
+    } cases[] = {
+        {"0", 1, true},          {"0.5", 1, true},         {"nove", 1, true},
+        {"-3", 1, true},         {QString::number(naming::maxPosition + 1), 1, true},
+        {last + ".5", 1, true},  {"1", folders + 1, true}, {"2.5", 3 * (folders + 1), true},
+        {"1", folders, false},   {last, 1, false},         {"1.5", 2 * folders, false},
     };
     for (const auto &c : cases) {
         SiteFixture s;
@@ -271,8 +281,10 @@ TEST(BuildCommand, PageRecovery)
          },
          {"Errore in registrazione Elenco {out}index.htm\r\r ERR= 61 - Disco pieno"}, nullptr},
         {"every attempt fails: the recovery gives up",
-         [](SiteFixture &s, const QString &) {
-             s.f.fakes.fs.fail(FaultyFileSystem::Create, "index.htm", err::PathFileAccess);
+         [](SiteFixture &s, const QString &out) {
+             const QString home = s.f.home.path();
+             for (const QString &page : {out + "index.htm", home + out + "index.htm", home + "/index.htm"})
+                 s.f.fakes.fs.fail(FaultyFileSystem::Create, page, err::PathFileAccess);
          },
          {cd + " 75 - Errore di accesso al percorso/file", same + " 75 - Errore di accesso al percorso/file",
           "Errore in registrazione Elenco {home}/index.htm\r\r ERR= 75 - Errore di accesso al percorso/file"},

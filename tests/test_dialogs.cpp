@@ -140,7 +140,7 @@ TEST(Dialogs, ExitDuringAFailureBoxOfABuildLeavesAWorkingSite)
             writeFile(work.path() + QStringLiteral("/foto/f%1.jpg").arg(i), "foto " + QByteArray::number(i));
             r.window->controls().listAppend(work.path() + QStringLiteral("/foto/f%1.jpg").arg(i));
         }
-        r.fakes.fs.fail(FaultyFileSystem::Copy, "f2.jpg", 57);
+        r.fakes.fs.fail(FaultyFileSystem::Copy, FaultyFileSystem::Source, work.path() + "/foto/f2.jpg", 57);
         const QString out = work.path() + "/sito/";
         QDir().mkpath(out);
         r.window->controls().setText(TextBox::txtNUM_FILE, "4");

@@ -71,8 +71,8 @@ TEST_P(EndingABuild, LeavesAWorkingSite)
             end();
     };
     if (e.point == Point::FailureBox) {
-        f.fakes.fs.fail(FaultyFileSystem::Copy, "oto03", 57);
-        f.fakes.fs.fail(FaultyFileSystem::Copy, "OTO03", 57);
+        // The third file, renamed into the chosen case before its copy.
+        f.fakes.fs.fail(FaultyFileSystem::Copy, FaultyFileSystem::Source, foto + inCase(listedName(3), upper), 57);
         f.fakes.messages.onShown = [&](const FakeMessages::Shown &box) {
             if (box.kind == FakeMessages::Ok)
                 end();

@@ -101,23 +101,24 @@ TEST(PageWriter, RowsBreakByTheNumericCellsPerRow)
     const struct { QString perRow; int cells; QString shape; } cases[] = {
         {"2", 3, "CCRC"}, {"0", 2, "CRCR"}, {"tre", 2, "CRCR"}, {"2.5", 4, "CCCRC"}, {" 4", 3, "CCC"},
     };
-    for (const auto &c : cases) {
+    const auto pageOf = [](int cells, const QString &perRow) {
         SiteFixture s;
-        for (int i = 1; i <= c.cells; ++i)
+        for (int i = 1; i <= cells; ++i)
             s.addFile(QStringLiteral("foto/f%1.jpg").arg(i));
         s.setBox(TextBox::txtMAX_N_FILES, "1");
-        s.setBox(TextBox::txtMAX_PER_RIGA, c.perRow);
+        s.setBox(TextBox::txtMAX_PER_RIGA, perRow);
         s.build(s.root() + "/index.htm");
-        const QByteArrayList page = fileLines(s.root() + "/index.htm");
-        EXPECT_EQ(tableShape(page), c.shape) << c.perRow;
-        if (c.perRow == "2") {
-            // After the second cell: the row break; after the third: the table end.
-            const QByteArrayList table = tableLines(page);
-            const qsizetype second = table.indexOf("</table></td>", table.indexOf("</table></td>") + 1);
-            EXPECT_EQ(table.mid(second, 6), (QByteArrayList{"</table></td>", " ", " ", "</tr>", "<tr>", " "}));
-            EXPECT_EQ(table.mid(table.lastIndexOf("</table></td>")), (QByteArrayList{"</table></td>", " "}));
-        }
-    }
+        return fileLines(s.root() + "/index.htm");
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(tableShape(pageOf(c.cells, c.perRow)), c.shape) << c.perRow;
+
+    // The lines themselves, two per row: after the second cell the row break, after the
+    // third the table's end.
+    const QByteArrayList table = tableLines(pageOf(3, "2"));
+    const qsizetype second = table.indexOf("</table></td>", table.indexOf("</table></td>") + 1);
+    EXPECT_EQ(table.mid(second, 6), (QByteArrayList{"</table></td>", " ", " ", "</tr>", "<tr>", " "}));
+    EXPECT_EQ(table.mid(table.lastIndexOf("</table></td>")), (QByteArrayList{"</table></td>", " "}));
 }
 
 TEST(PageWriter, MediaAndPictureEntriesByTheTextAfterTheLastDot)

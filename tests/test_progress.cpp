@@ -108,7 +108,8 @@ TEST(Progress, OfABuildAtSetPoints)
         f.window->controls().setText(TextBox::txtMAX_N_FILES, "5");
         f.window->controls().setText(TextBox::txtNOME_FILE_HTM, work.path() + "/sito/index.htm");
         f.window->controls().setEnabled(Button::Command1, true);
-        f.fakes.fs.fail(FaultyFileSystem::Copy, "/foto/07.", 57);
+        f.fakes.fs.fail(FaultyFileSystem::Copy, FaultyFileSystem::Source,
+                        work.path() + (upper ? "/foto/07.JPG" : "/foto/07.jpg"), 57);
         f.fakes.messages.answers.enqueue(false);  // no viewer
 
         QMap<QString, Shown> seen;

@@ -3,6 +3,7 @@
 // writers read them.
 
 #include "album_naming.h"
+#include "line_markers.h"
 #include "window_fixture.h"
 
 #include <QFile>
@@ -26,12 +27,18 @@ QByteArrayList templateLines(const QString &name)
 
 QString three(int position) { return QString::number(position).rightJustified(3, u'0'); }
 
+QString marker(const char *text) { return QString::fromLatin1(text); }
+
 // The texts the writers look for in a line, in any letter case.
 const QRegularExpression &markers()
 {
-    static const QRegularExpression re(
-        QStringLiteral("menu immagini - pag\\.1|\\.\\./dir_000[ps]/menu\\.htm|img_[0-9]{3}\\.jpg"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QRegularExpression::escape(marker(pageNumberMarker)) + u'|'
+                                           + QRegularExpression::escape(marker(previousFolderMarker)) + u'|'
+                                           + QRegularExpression::escape(marker(nextFolderMarker)) + u'|'
+                                           + QRegularExpression::escape(marker(imageReferenceStart))
+                                           + QStringLiteral("[0-9]{%1}").arg(imagePositionDigits)
+                                           + QRegularExpression::escape(marker(imageReferenceEnd)),
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -86,14 +93,15 @@ TEST(ResourceSet, EveryFileIsInTheProgramFolder)
             EXPECT_TRUE(QFile::exists(programDir + u'/' + t.lower)) << t.lower;
         }
     }
-    for (int p = 1; p <= 999; ++p) {
+    for (int p = 1; p <= naming::maxPosition; ++p) {
         const QString upper = "GALVENTORIUM_DEFAULT/DIR_0001/IMG_" + three(p) + ".HTM";
         const QString lower = "galventorium_default/dir_0001/img_" + three(p) + ".htm";
         ASSERT_TRUE(QFile::exists(programDir + u'/' + upper)) << upper.toStdString();
         ASSERT_TRUE(QFile::exists(programDir + u'/' + lower)) << lower.toStdString();
     }
     EXPECT_FALSE(QFile::exists(programDir + "/galventorium_default/dir_0001/img_000.htm"));
-    EXPECT_FALSE(QFile::exists(programDir + "/galventorium_default/dir_0001/img_1000.htm"));
+    EXPECT_FALSE(
+        QFile::exists(programDir + "/galventorium_default/dir_0001/img_" + three(naming::maxPosition + 1) + ".htm"));
 
     const struct {
         QString name;
@@ -124,7 +132,7 @@ TEST(ResourceSet, TemplateLinesAreAsciiAndEndWithCrLf)
         if (!t.lower.isEmpty())
             names.append(t.lower);
     }
-    for (int p : {1, 2, 500, 999}) {
+    for (int p : {1, 2, 500, naming::maxPosition}) {
         names.append("GALVENTORIUM_DEFAULT/DIR_0001/IMG_" + three(p) + ".HTM");
         names.append("galventorium_default/dir_0001/img_" + three(p) + ".htm");
     }
@@ -225,14 +233,14 @@ TEST(ResourceSet, MenuMarkers)
         SCOPED_TRACE(name.toStdString());
         const auto found = markerLines(name);
         const auto cased = [upper](const QString &text) { return upper ? text.toUpper() : text; };
-        EXPECT_EQ(found.value(cased("menu immagini - pag.1")), 2);  // the title and the heading
-        EXPECT_EQ(found.value(cased("../dir_000p/menu.htm")), 1);
-        EXPECT_EQ(found.value(cased("../dir_000s/menu.htm")), 1);
-        for (int p = 1; p <= 999; ++p) {
+        EXPECT_EQ(found.value(cased(marker(pageNumberMarker))), 2);  // the title and the heading
+        EXPECT_EQ(found.value(cased(marker(previousFolderMarker))), 1);
+        EXPECT_EQ(found.value(cased(marker(nextFolderMarker))), 1);
+        for (int p = 1; p <= naming::maxPosition; ++p) {
             const QString ref = (upper ? "IMG_" : "img_") + three(p) + (upper ? ".jpg" : ".JPG");
             ASSERT_EQ(found.value(ref), 1) << ref.toStdString();
         }
-        EXPECT_EQ(found.size(), 3 + 999) << "markers in another case or of other kinds";
+        EXPECT_EQ(found.size(), 3 + naming::maxPosition) << "markers in another case or of other kinds";
     }
 }
 
@@ -242,12 +250,13 @@ TEST(ResourceSet, MenuMarkers)
 TEST(ResourceSet, PicturePageMarkers)
 {
     for (bool upper : {true, false}) {
-        for (int p = 1; p <= 999; ++p) {
+        for (int p = 1; p <= naming::maxPosition; ++p) {
             const QString name = upper ? "GALVENTORIUM_DEFAULT/DIR_0001/IMG_" + three(p) + ".HTM"
                                        : "galventorium_default/dir_0001/img_" + three(p) + ".htm";
             const auto ref = [upper](int q) { return (upper ? "IMG_" : "img_") + three(q) + (upper ? ".jpg" : ".JPG"); };
-            QMap<QString, int> expected{{ref(p), 2}, {upper ? "../DIR_000S/MENU.HTM" : "../dir_000s/menu.htm", 1}};
-            if (p < 999)
+            const QString next = marker(nextFolderMarker);
+            QMap<QString, int> expected{{ref(p), 2}, {upper ? next.toUpper() : next, 1}};
+            if (p < naming::maxPosition)
                 expected.insert(ref(p + 1), 1);
             ASSERT_EQ(markerLines(name), expected) << name.toStdString();
         }

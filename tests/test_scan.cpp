@@ -178,7 +178,7 @@ TEST(Scan, UnreadableStartingFolderIsReported)
     for (const auto &c : cases) {
         WindowFixture f;
         if (c.inject)
-            f.fakes.fs.fail(FaultyFileSystem::Enumerate, t.root, err::PermissionDenied);
+            f.fakes.fs.fail(FaultyFileSystem::Enumerate, t.root + "/", err::PermissionDenied);
         f.window->controls().listAppend("/gia/in/elenco.jpg");
         f.window->controls().setText(TextBox::txtNUM_FILE, "1");
         f.window->controls().setText(TextBox::txtMAX_PER_RIGA, "7");

@@ -1,6 +1,7 @@
 // Whole sites built by the real window from the program's own resource set, read page by
 // page: every reference must find its file on disk, letter for letter.
 
+#include "album_naming.h"
 #include "site_walker.h"
 #include "window_fixture.h"
 
@@ -180,7 +181,7 @@ TEST_P(SiteLinks, EveryReferenceFindsItsFileAndEveryAlbumFileIsReached)
     }
     // The menus' references past the folder's files and most next-folder markers of the
     // picture pages stay as the template has them.
-    EXPECT_GT(walk.leftAlone, folders * (999 - site.max));
+    EXPECT_GT(walk.leftAlone, folders * (naming::maxPosition - site.max));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -520,24 +520,28 @@ TEST(UserFiles, ARenameChangesLetterCaseOnly)
 {
     Watchdog watchdog(20s, "builds of names without a one-to-one case");
     SiteFixture s;
-    const QStringList names = {QString::fromUtf8("Gro\xc3\x9f" "glockner.jpg"), QString::fromUtf8("\xc4\xb0stanbul.jpg"),
-                               QString::fromUtf8("Citt\xc3\xa0.JPG")};
-    for (const QString &n : names)
+    const QString gross = QStringLiteral("Gro\u00dfglockner.jpg"), istanbul = QStringLiteral("\u0130stanbul.jpg"),
+                  citta = QStringLiteral("Citt\u00e0.JPG");
+    for (const QString &n : {gross, istanbul, citta})
         s.addFile("foto/" + n, n.toUtf8());
     const QByteArrayList before = treeState(s.root() + "/foto");
     const QString out = s.root() + "/sito/";
     QDir().mkpath(out);
+    struct File {
+        QString listed;  // its first name, which its bytes are
+        QString onDisk;  // after the build
+    };
+    const File grossLower = {gross, QStringLiteral("gro\u00dfglockner.jpg")};
+    const File istanbulUpper = {istanbul, QStringLiteral("\u0130STANBUL.JPG")};
     const struct {
         bool upper;
-        QStringList onDisk;
+        QList<File> files;  // in the order of the list
     } builds[] = {
-        {false, {QString::fromUtf8("gro\xc3\x9f" "glockner.jpg"), QString::fromUtf8("\xc4\xb0stanbul.jpg"),
-                 QString::fromUtf8("citt\xc3\xa0.jpg")}},
-        {true, {QString::fromUtf8("gro\xc3\x9f" "glockner.jpg"), QString::fromUtf8("\xc4\xb0STANBUL.JPG"),
-                QString::fromUtf8("CITT\xc3\x80.JPG")}},
+        {false, {grossLower, {istanbul, istanbul}, {citta, QStringLiteral("citt\u00e0.jpg")}}},
+        // A sharp s has no one capital: the name stays as it is.
+        {true, {grossLower, istanbulUpper, {citta, QStringLiteral("CITT\u00c0.JPG")}}},
         // A dotted capital I has no one lower-case character: the name stays as it is.
-        {false, {QString::fromUtf8("gro\xc3\x9f" "glockner.jpg"), QString::fromUtf8("\xc4\xb0STANBUL.JPG"),
-                 QString::fromUtf8("citt\xc3\xa0.jpg")}},
+        {false, {grossLower, istanbulUpper, {citta, QStringLiteral("citt\u00e0.jpg")}}},
     };
     for (const auto &b : builds) {
         if (b.upper != s.f.window->controls().upperCase())
@@ -547,14 +551,15 @@ TEST(UserFiles, ARenameChangesLetterCaseOnly)
         s.f.fakes.messages.defaultAnswer = false;
         s.build(out + "index.htm");
         QList<QPair<QByteArray, QByteArray>> renames;
-        for (int i = 0; i < names.size(); ++i)
-            renames.append({"/" + names[i].toUtf8(), "/" + b.onDisk[i].toUtf8()});
+        for (const File &file : b.files)
+            renames.append({"/" + file.listed.toUtf8(), "/" + file.onDisk.toUtf8()});
         EXPECT_EQ(treeState(s.root() + "/foto"), renamed(before, renames)) << (b.upper ? "upper" : "lower");
         const QString album = out + (b.upper ? "DIR_0001" : "dir_0001");
-        for (int i = 0; i < names.size(); ++i)
-            EXPECT_EQ(readFile(album + (b.upper ? "/IMG_00" : "/img_00") + QString::number(i + 1)
+        int position = 0;
+        for (const File &file : b.files)
+            EXPECT_EQ(readFile(album + (b.upper ? "/IMG_00" : "/img_00") + QString::number(++position)
                                + (b.upper ? ".JPG" : ".jpg")),
-                      names[i].toUtf8())
+                      file.listed.toUtf8())
                 << "each file is copied under the name it has";
     }
 }

@@ -60,14 +60,20 @@ TEST(WriteFailures, EachKindIsToldOnceInItsPlace)
         const QString out = s.root() + "/out/";
         QDir().mkpath(out);
         FaultyFileSystem &fs = s.f.fakes.fs;
-        fs.fail(FaultyFileSystem::Copy, u' ' + out + cased("dir_0002/img_001.jpg"), err::DiskFull, 1);
-        const QString written = c.kind == Kind::Page ? cased("/index.htm")
-            : c.kind == Kind::PicturePage            ? cased("/img_")
-                                                     : cased("/menu.htm");
-        if (c.point == Point::Close)
-            fs.fail(FaultyFileSystem::Close, written, err::DiskFull);
-        else
-            fs.fail(FaultyFileSystem::Write, written, err::DiskFull, -1, c.point == Point::Middle ? 2 : 0);
+        fs.fail(FaultyFileSystem::Copy, FaultyFileSystem::Destination, out + cased("dir_0002/img_001.jpg"),
+                err::DiskFull, 1);
+        // Every file of the kind fails: the failure is still told once.
+        const QStringList written = c.kind == Kind::Page ? QStringList{"index.htm"}
+            : c.kind == Kind::PicturePage                ? QStringList{"dir_0001/img_001.htm", "dir_0001/img_002.htm",
+                                                        "dir_0002/img_001.htm", "dir_0002/img_002.htm"}
+                                                         : QStringList{"dir_0001/menu.htm", "dir_0002/menu.htm"};
+        for (const QString &file : written) {
+            if (c.point == Point::Close)
+                fs.fail(FaultyFileSystem::Close, out + cased(file), err::DiskFull);
+            else
+                fs.fail(FaultyFileSystem::Write, out + cased(file), err::DiskFull, -1,
+                        c.point == Point::Middle ? 2 : 0);
+        }
 
         s.build(out + "index.htm");
 
@@ -122,7 +128,7 @@ TEST(WriteFailures, ResourceCopiesAreToldOnceAndOnlyForTheirWriting)
         writeFile(listed, "una pagina elencata");
         s.addEntry(listed);
         for (const QString &name : QStringList{"intest_2.htm", "pulsante.jpg", "sfondo_2.gif"})
-            s.f.fakes.fs.fail(FaultyFileSystem::Copy, ' ' + out + cased(name), err::DiskFull);
+            s.f.fakes.fs.fail(FaultyFileSystem::Copy, FaultyFileSystem::Destination, out + cased(name), err::DiskFull);
         s.build(out + "index.htm");
         EXPECT_EQ(s.f.fakes.messages.texts(),
                   (QStringList{copyMessage("Errore nella copia delle risorse ERR=", s.program() + "/INTEST_2.HTM",

@@ -112,8 +112,21 @@ class Program:
         self.process = subprocess.Popen([args.program], env=env)
         started.append(self.process)
         self.app = None
+        restarted = False
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline and self.app is None:
+            if self.process.poll() is not None:
+                # A program that ends before its window shows (once seen on a loaded machine:
+                # it could not connect to the new screen) is started once more, and told.
+                if restarted:
+                    fail("the program ended at its start twice, the second time with code %d"
+                         % self.process.returncode)
+                print("desktop check: the program ended at its start with code %d; started again"
+                      % self.process.returncode)
+                restarted = True
+                time.sleep(0.5)
+                self.process = subprocess.Popen([args.program], env=env)
+                started.append(self.process)
             pump()
             for app in pyatspi.Registry.getDesktop(0):
                 try:

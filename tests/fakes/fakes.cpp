@@ -225,17 +225,38 @@ private:
     FsError m_error;
 };
 
-}  // namespace
+bool twoPaths(FaultyFileSystem::Op op) { return op == FaultyFileSystem::Copy || op == FaultyFileSystem::Rename; }
 
-FsError FaultyFileSystem::injected(Op op, const QString &path, int *linesBefore)
+const char *opName(FaultyFileSystem::Op op)
 {
     static const char *names[] = {"enumerate", "openRead", "create", "write", "copy",
                                   "rename",    "makeDir",  "setCurrent", "close"};
+    return names[op];
+}
+
+}  // namespace
+
+void FaultyFileSystem::fail(Op op, const QString &path, int number, int times, int linesBefore)
+{
+    if (twoPaths(op))
+        qFatal("FaultyFileSystem::fail: a %s fault names its side, source or destination", opName(op));
     std::lock_guard lock(m_mutex);
-    if (op != Write && op != Close)
-        log.append(QString::fromLatin1(names[op]) + u' ' + path);
+    faults.append({op, Source, path, number, times, linesBefore});
+}
+
+void FaultyFileSystem::fail(Op op, Side side, const QString &path, int number, int times)
+{
+    if (!twoPaths(op))
+        qFatal("FaultyFileSystem::fail: a %s fault has one path and no side", opName(op));
+    std::lock_guard lock(m_mutex);
+    faults.append({op, side, path, number, times, 0});
+}
+
+// Takes one use of the first fault that matches; the caller holds the lock.
+FsError FaultyFileSystem::firstFault(Op op, const QString &source, const QString &destination, int *linesBefore)
+{
     for (Fault &f : faults) {
-        if (f.op != op || f.times == 0 || !path.contains(f.pathContains))
+        if (f.op != op || f.times == 0 || f.path != (f.side == Source ? source : destination))
             continue;
         if (f.times > 0)
             --f.times;
@@ -244,6 +265,21 @@ FsError FaultyFileSystem::injected(Op op, const QString &path, int *linesBefore)
         return fsError(f.number);
     }
     return {};
+}
+
+FsError FaultyFileSystem::injected(Op op, const QString &path, int *linesBefore)
+{
+    std::lock_guard lock(m_mutex);
+    if (op != Write && op != Close)
+        log.append(QString::fromLatin1(opName(op)) + u' ' + path);
+    return firstFault(op, path, QString(), linesBefore);
+}
+
+FsError FaultyFileSystem::injected(Op op, const QString &source, const QString &destination)
+{
+    std::lock_guard lock(m_mutex);
+    log.append(QString::fromLatin1(opName(op)) + u' ' + source + u' ' + destination);
+    return firstFault(op, source, destination, nullptr);
 }
 
 QString FaultyFileSystem::programFolder() const
@@ -313,7 +349,7 @@ std::unique_ptr<LineWriter> FaultyFileSystem::withWriteFaults(std::unique_ptr<Li
 
 FsError FaultyFileSystem::copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop)
 {
-    if (FsError e = injected(Copy, src + u' ' + dst))
+    if (FsError e = injected(Copy, src, dst))
         return e;
     return RealFileSystem::copyFile(src, dst, stop);
 }
@@ -323,14 +359,14 @@ FsError FaultyFileSystem::placeCopy(StagedCopy &staged, const QString &src, cons
 {
     if (FsError e = existing ? existing(dst) : FsError{})
         return e;
-    if (FsError e = injected(Copy, src + u' ' + dst))
+    if (FsError e = injected(Copy, src, dst))
         return e;
     return RealFileSystem::placeCopy(staged, src, dst, existing);
 }
 
 FsError FaultyFileSystem::rename(const QString &from, const QString &to)
 {
-    if (FsError e = injected(Rename, from + u' ' + to))
+    if (FsError e = injected(Rename, from, to))
         return e;
     return RealFileSystem::rename(from, to);
 }

@@ -97,29 +97,31 @@ public:
     QStringList commandOpened;  // every page asked of the command line
 };
 
-// The real file system with chosen failures: an operation on a path that contains a
-// given text fails with a given VB-style number. A build copies on a thread of its own,
-// so the log and the faults are kept under a lock while a build runs.
+// The real file system with chosen failures: an operation on a given path fails with a
+// given VB-style number. The path is compared whole; a copy or a rename names the side
+// (its source or its destination) that the path is on. A build copies on a thread of its
+// own, so the log and the faults are kept under a lock while a build runs.
 //
-// Write and Close concern the files that create() opens: Write makes the lines fail from
-// the line numbered linesBefore on (0: from the first line), the lines before it reaching
-// the file; Close lets every line through and makes the closing fail.
+// Write and Close concern the files that create() and replace() open: Write makes the
+// lines fail from the line numbered linesBefore on (0: from the first line), the lines
+// before it reaching the file; Close lets every line through and makes the closing fail.
 class FaultyFileSystem : public RealFileSystem {
 public:
     enum Op { Enumerate, OpenRead, Create, Write, Copy, Rename, MakeDir, SetCurrent, Close };
+    enum Side { Source, Destination };
     struct Fault {
         Op op;
-        QString pathContains;
+        Side side;  // Source for the operations on one path
+        QString path;
         int number;
         int times = -1;  // -1: every time
         int linesBefore = 0;
     };
 
-    void fail(Op op, const QString &pathContains, int number, int times = -1, int linesBefore = 0)
-    {
-        std::lock_guard lock(m_mutex);
-        faults.append({op, pathContains, number, times, linesBefore});
-    }
+    // An operation on one path: Enumerate, OpenRead, Create, Write, MakeDir, SetCurrent, Close.
+    void fail(Op op, const QString &path, int number, int times = -1, int linesBefore = 0);
+    // A copy or a rename whose source or destination is path.
+    void fail(Op op, Side side, const QString &path, int number, int times = -1);
 
     QString programFolder() const override;
     QString homeFolder() const override;
@@ -148,6 +150,8 @@ public:
 
 private:
     FsError injected(Op op, const QString &path, int *linesBefore = nullptr);
+    FsError injected(Op op, const QString &source, const QString &destination);
+    FsError firstFault(Op op, const QString &source, const QString &destination, int *linesBefore);
     std::unique_ptr<LineWriter> withWriteFaults(std::unique_ptr<LineWriter> writer, const QString &path);
     std::mutex m_mutex;
 };
