@@ -33,7 +33,8 @@ using gal::FaultyFileSystem;
 
 struct Fault {
     FaultyFileSystem::Op op;
-    QString pathContains;  // below the scenario's folder: "$" stands for it
+    FaultyFileSystem::Side side;  // of a copy; Source for the operations on one path
+    QString path;                 // whole; "$" stands for the scenario's folder
     int number;
     int times;
 };
@@ -98,8 +99,12 @@ const QList<Scenario> &scenarios()
                                    "Foto/k.htm", "Foto/l.jpg", "Foto/m.jpg"};
         for (const bool upper : {false, true}) {
             Build b{rooted(mixed), upper, 4};
-            for (const char *which : {"/a.bmp ", "/d.mp3 ", "/e.jpg ", "/h.JPG ", "/m.jpg "})
-                b.faults.append({FaultyFileSystem::Copy, QString::fromLatin1(which), 57, 1});
+            for (const char *which : {"a.bmp", "d.mp3", "e.jpg", "h.JPG", "m.jpg"}) {
+                // Under the name the file has at its copy, in the chosen case.
+                const QString name = QString::fromLatin1(which);
+                b.faults.append({FaultyFileSystem::Copy, FaultyFileSystem::Source,
+                                 QStringLiteral("$/Foto/") + (upper ? name.toUpper() : name.toLower()), 57, 1});
+            }
             s.append({upper ? "failed_copies_upper" : "failed_copies_lower", filesOf(mixed), {b}});
         }
         {
@@ -113,11 +118,12 @@ const QList<Scenario> &scenarios()
         // Failures that belong to a copy's place, to a page, a menu and an image.
         {
             Build b{rooted(mixed), true, 4};
-            b.faults = {{FaultyFileSystem::Copy, QStringLiteral("DIR_0002/IMG_001"), 61, 1},
-                        {FaultyFileSystem::Create, QStringLiteral("DIR_0001/IMG_003.HTM"), 70, 1},
-                        {FaultyFileSystem::Create, QStringLiteral("DIR_0003/MENU.HTM"), 61, 1},
-                        {FaultyFileSystem::Copy, QStringLiteral("DIR_0002/PULS_SX3.JPG"), 57, 1},
-                        {FaultyFileSystem::Write, QStringLiteral("DIR_0002/IMG_002.HTM"), 61, 1}};
+            const auto S = FaultyFileSystem::Source, D = FaultyFileSystem::Destination;
+            b.faults = {{FaultyFileSystem::Copy, D, QStringLiteral("$/sito/DIR_0002/IMG_001.JPG"), 61, 1},
+                        {FaultyFileSystem::Create, S, QStringLiteral("$/sito/DIR_0001/IMG_003.HTM"), 70, 1},
+                        {FaultyFileSystem::Create, S, QStringLiteral("$/sito/DIR_0003/MENU.HTM"), 61, 1},
+                        {FaultyFileSystem::Copy, D, QStringLiteral("$/sito/DIR_0002/PULS_SX3.JPG"), 57, 1},
+                        {FaultyFileSystem::Write, S, QStringLiteral("$/sito/DIR_0002/IMG_002.HTM"), 61, 1}};
             s.append({"failed_places_and_pages", filesOf(mixed), {b}});
         }
         // Blank entries, blanks around names, a count box that says more than the list.
@@ -153,11 +159,11 @@ const QList<Scenario> &scenarios()
         {
             const QStringList ten = numbered(QStringLiteral("Foto/"), QStringLiteral("F%1.jpg"), 10);
             Build second{rooted(ten), true, 3};
-            second.faults = {{FaultyFileSystem::Copy, QStringLiteral("/F02."), 57, 1},
-                             {FaultyFileSystem::Copy, QStringLiteral("/F07."), 57, 1}};
+            second.faults = {{FaultyFileSystem::Copy, FaultyFileSystem::Source, QStringLiteral("$/Foto/F02.JPG"), 57, 1},
+                             {FaultyFileSystem::Copy, FaultyFileSystem::Source, QStringLiteral("$/Foto/F07.JPG"), 57, 1}};
             Build third{rooted(ten.mid(0, 5)) + QStringList{"$/sito/dir_0001/img_002.jpg", "$/sito/DIR_0002/IMG_001.JPG"},
                         false, 2};
-            third.faults = {{FaultyFileSystem::Copy, QStringLiteral("F03."), 53, 1}};
+            third.faults = {{FaultyFileSystem::Copy, FaultyFileSystem::Source, QStringLiteral("$/Foto/f03.jpg"), 53, 1}};
             s.append({"rebuild_over_a_site", filesOf(ten), {Build{rooted(ten), false, 4}, second, third}});
         }
         // Entries that name files the build itself makes, missing when it starts.
@@ -184,8 +190,9 @@ const QList<Scenario> &scenarios()
         {
             const QStringList many = numbered(QStringLiteral("Molte/"), QStringLiteral("m%1.jpg"), 99);
             Build b{rooted(many), false, 4};
-            for (const char *which : {"/m08.", "/m09.", "/m40.", "/m99."})
-                b.faults.append({FaultyFileSystem::Copy, QString::fromLatin1(which), 57, 1});
+            for (const char *which : {"m08", "m09", "m40", "m99"})
+                b.faults.append({FaultyFileSystem::Copy, FaultyFileSystem::Source,
+                                 QStringLiteral("$/Molte/") + QString::fromLatin1(which) + QStringLiteral(".jpg"), 57, 1});
             s.append({"many_folders", filesOf(many), {b}});
         }
         return s;
@@ -258,8 +265,12 @@ int runScenario(const QString &root, const Scenario &scenario, const QString &ou
         fakes.fs.programDir = root + QStringLiteral("/programma");
         fakes.fs.homeDir = root + QStringLiteral("/casa");
         fakes.messages.defaultAnswer = true;
-        for (const Fault &f : b.faults)
-            fakes.fs.fail(f.op, at(f.pathContains), f.number, f.times);
+        for (const Fault &f : b.faults) {
+            if (f.op == FaultyFileSystem::Copy || f.op == FaultyFileSystem::Rename)
+                fakes.fs.fail(f.op, f.side, at(f.path), f.number, f.times);
+            else
+                fakes.fs.fail(f.op, at(f.path), f.number, f.times);
+        }
         gal::Platform platform = fakes.platform();
         gal::SharedState state;
         gal::frmALBUM window(state, platform);
