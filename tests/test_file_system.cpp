@@ -112,19 +112,30 @@ TEST(FileSystem, CopyNeverHarmsItsSource)
         {"another existing file is replaced", [&] { QString d = dir.filePath("other.jpg"); writeFile(d, "old"); return d; }, false},
         {"a new file", [&] { return dir.filePath("new.jpg"); }, false},
     };
-    for (const auto &c : cases) {
-        writeFile(src, content);
-        const QString dst = c.destination();
-        const FsError e = fs.copyFile(src, dst);
-        EXPECT_EQ(readFile(src), content) << c.why;
-        if (c.refused) {
-            EXPECT_EQ(e.number, err::FileExists) << c.why;
-        } else {
-            EXPECT_FALSE(e) << c.why;
-            EXPECT_EQ(readFile(dst), content) << c.why;
+    // Copied at once, and read ahead into a file without a name and named afterwards.
+    for (const bool staged : {false, true}) {
+        for (const auto &c : cases) {
+            const std::string why = std::string(c.why) + (staged ? " / staged" : "");
+            writeFile(src, content);
+            const QString dst = c.destination();
+            FsError e;
+            if (staged) {
+                auto bytes = fs.stageCopy(src, dir.path(), 1 << 20, nullptr, &e);
+                ASSERT_TRUE(bytes) << why << ": " << e.description;
+                e = fs.placeCopy(*bytes, src, dst);
+            } else {
+                e = fs.copyFile(src, dst);
+            }
+            EXPECT_EQ(readFile(src), content) << why;
+            if (c.refused) {
+                EXPECT_EQ(e.number, err::FileExists) << why;
+            } else {
+                EXPECT_FALSE(e) << why;
+                EXPECT_EQ(readFile(dst), content) << why;
+            }
+            QFile::remove(dir.filePath("hard.jpg"));
+            QFile::remove(dir.filePath("sym.jpg"));
         }
-        QFile::remove(dir.filePath("hard.jpg"));
-        QFile::remove(dir.filePath("sym.jpg"));
     }
 }
 
@@ -188,6 +199,13 @@ TEST(FileSystem, WriteProtectedPlacesAsAPlainUserMeetsThem)
         {"a write-protected page", [&](RealFileSystem &fs) { FsError e; fs.create(root + "/rw/locked.htm", &e); return e; }, err::PathFileAccess},
         {"an album folder in a folder that is not writable", [&](RealFileSystem &fs) { return fs.makeDir(root + "/ro/dir_0001"); }, err::PathFileAccess},
         {"a copy into a folder that is not writable", [&](RealFileSystem &fs) { return fs.copyFile(root + "/src.jpg", root + "/ro/src.jpg"); }, err::PathFileAccess},
+        {"a copy read ahead, named in a folder that is not writable",
+         [&](RealFileSystem &fs) {
+             FsError e;
+             auto bytes = fs.stageCopy(root + "/src.jpg", root + "/rw", 1 << 20, nullptr, &e);
+             return bytes ? fs.placeCopy(*bytes, root + "/src.jpg", root + "/ro/src.jpg") : e;
+         },
+         err::PathFileAccess},
         {"a folder that cannot be entered on the way", [&](RealFileSystem &fs) { FsError e; fs.create(root + "/closed/sub/index.htm", &e); return e; }, err::PermissionDenied},
     };
     int fds[2];
@@ -282,7 +300,7 @@ TEST(FileSystem, WritesNeverReachPastTheirName)
 {
     using namespace std::chrono_literals;
     Watchdog watchdog(10s, "a write that met a pipe");
-    enum Writer { Create, Replace, Copy };
+    enum Writer { Create, Replace, Copy, Staged };
     const struct {
         const char *why;
         // Makes the entry at the name; returns the path whose bytes must stay ("" for none).
@@ -319,7 +337,7 @@ TEST(FileSystem, WritesNeverReachPastTheirName)
          },
          false},
     };
-    for (const Writer writer : {Create, Replace, Copy}) {
+    for (const Writer writer : {Create, Replace, Copy, Staged}) {
         for (const auto &c : cases) {
             const std::string why = std::string(c.why) + " / writer " + std::to_string(int(writer));
             QTemporaryDir dir;
@@ -331,6 +349,9 @@ TEST(FileSystem, WritesNeverReachPastTheirName)
             FsError e;
             if (writer == Copy) {
                 e = fs.copyFile(dir.filePath("source.jpg"), name);
+            } else if (writer == Staged) {
+                auto bytes = fs.stageCopy(dir.filePath("source.jpg"), dir.path(), 1 << 20, nullptr, &e);
+                e = bytes ? fs.placeCopy(*bytes, dir.filePath("source.jpg"), name) : e;
             } else {
                 auto w = writer == Create ? fs.create(name, &e) : fs.replace(name, &e);
                 if (w) {
@@ -340,7 +361,7 @@ TEST(FileSystem, WritesNeverReachPastTheirName)
             }
             if (c.written) {
                 EXPECT_FALSE(e) << why;
-                EXPECT_EQ(readFile(name), writer == Copy ? "new" : "new\r\n") << why;
+                EXPECT_EQ(readFile(name), writer == Copy || writer == Staged ? "new" : "new\r\n") << why;
                 EXPECT_FALSE(QFileInfo(name).isSymLink()) << why;
             } else {
                 EXPECT_EQ(e.number, err::PathFileAccess) << why;
@@ -393,6 +414,74 @@ TEST(FileSystem, ReadingNeverWaitsForAPipe)
     EXPECT_EQ(e.number, err::PathFileAccess);
     EXPECT_EQ(fs.copyFile(pipe, dir.filePath("copy.jpg")).number, err::PathFileAccess);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("copy.jpg")));
+}
+
+// The check on a name that is taken: asked only when something is there, and its refusal
+// leaves what is there as it was.
+TEST(FileSystem, ANewFileAsksAboutTheEntryItWouldReplace)
+{
+    enum Writer { Create, Staged };
+    for (const Writer writer : {Create, Staged}) {
+        for (const bool taken : {false, true}) {
+            for (const bool refused : {false, true}) {
+                const std::string why = std::string(writer == Create ? "create" : "staged copy")
+                    + (taken ? ", name taken" : ", name free") + (refused ? ", refused" : "");
+                QTemporaryDir dir;
+                RealFileSystem fs;
+                const QString name = dir.filePath("img_001.htm");
+                writeFile(dir.filePath("source.jpg"), "new");
+                if (taken)
+                    writeFile(name, "a file of the list");
+                QStringList asked;
+                const ExistingCheck check = [&](const QString &path) {
+                    asked.append(path);
+                    return refused ? FsError{err::FileExists, QStringLiteral("listed")} : FsError{};
+                };
+                FsError e;
+                if (writer == Create) {
+                    if (auto w = fs.create(name, &e, check)) {
+                        w->writeLines("new\r\n");
+                        e = w->close();
+                    }
+                } else {
+                    auto bytes = fs.stageCopy(dir.filePath("source.jpg"), dir.path(), 1 << 20, nullptr, &e);
+                    ASSERT_TRUE(bytes) << why;
+                    e = fs.placeCopy(*bytes, dir.filePath("source.jpg"), name, check);
+                }
+                EXPECT_EQ(asked, taken ? QStringList{name} : QStringList()) << why;
+                if (taken && refused) {
+                    EXPECT_EQ(e.description, "listed") << why;
+                    EXPECT_EQ(readFile(name), "a file of the list") << why;
+                } else {
+                    EXPECT_FALSE(e) << why;
+                    EXPECT_EQ(readFile(name), writer == Create ? "new\r\n" : "new") << why;
+                }
+            }
+        }
+    }
+}
+
+// A copy read ahead and never named leaves nothing in its folder.
+TEST(FileSystem, BytesReadAheadAndNotNamedLeaveNothing)
+{
+    QTemporaryDir dir;
+    RealFileSystem fs;
+    writeFile(dir.filePath("foto/a.jpg"), "photo");
+    QDir().mkpath(dir.filePath("sito"));
+    FsError e;
+    {
+        auto bytes = fs.stageCopy(dir.filePath("foto/a.jpg"), dir.filePath("sito"), 1 << 20, nullptr, &e);
+        ASSERT_TRUE(bytes) << e.description;
+    }
+    EXPECT_EQ(QDir(dir.filePath("sito")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+    // Too large, or stopped: nothing read, and a stop says so.
+    EXPECT_FALSE(fs.stageCopy(dir.filePath("foto/a.jpg"), dir.filePath("sito"), 4, nullptr, &e));
+    EXPECT_FALSE(e);
+    const std::atomic<bool> stop = true;
+    EXPECT_FALSE(fs.stageCopy(dir.filePath("foto/a.jpg"), dir.filePath("sito"), 1 << 20, &stop, &e));
+    EXPECT_EQ(e.number, err::Interrupted);
+    EXPECT_EQ(readFile(dir.filePath("foto/a.jpg")), "photo");
 }
 
 TEST(FileSystem, AStoppedCopyLeavesNothing)
