@@ -36,6 +36,13 @@ void CopyPipeline::startWorkers()
         m_threads.emplace_back([this] { run(); });
 }
 
+void CopyPipeline::setStagingFolder(const QString &folder)
+{
+    std::lock_guard lock(m_mutex);
+    m_folder = folder;
+    startWorkers();
+}
+
 void CopyPipeline::push(const JobPtr &job, bool first)
 {
     {
@@ -171,6 +178,17 @@ CopyPipeline::JobPtr CopyPipeline::take(qint64 key)
 
 bool CopyPipeline::waitFor(const Job &job, const std::function<bool()> &between)
 {
+    // A small copy is over within a millisecond, and the worker that makes it may have
+    // just been woken: looked at that long before the waiter sleeps.
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    while (std::chrono::steady_clock::now() < spinUntil) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (job.done)
+                return true;
+        }
+        std::this_thread::yield();
+    }
     std::unique_lock lock(m_mutex);
     while (!m_done.wait_for(lock, std::chrono::milliseconds(sliceMs), [&] { return job.done; })) {
         lock.unlock();

@@ -48,8 +48,9 @@ public:
     static constexpr qint64 largestStaged = qint64(16) << 20;
     static constexpr int sliceMs = 20;
 
-    // Where the bytes read ahead wait: a folder on the file system of the copies.
-    void setStagingFolder(const QString &folder) { m_folder = folder; }
+    // Where the bytes read ahead wait: a folder on the file system of the copies. The
+    // workers start here, so that they wait for the first copy ready to run.
+    void setStagingFolder(const QString &folder);
 
     // Reads a copy's bytes ahead, from the first of `names` that is there; `key` is the
     // caller's name for them. The workers take them in the order asked.
