@@ -27,8 +27,10 @@ void PageRun::Aggiungi_File_Cartella()
     const int position = m_placing.position;
     m_placed.append(m_placing.extension);
     m_placedFrom.append(m_current);
-    if (Pos_Cartella <= 0)
+    if (Pos_Cartella <= 0) {
         writeCell(m_placing.copyInFolder);
+        startFolderImages();
+    }
 
     writePicturePage(position);
     giveToImages();

@@ -115,17 +115,47 @@ FsError CopyPipeline::result(const std::function<bool()> &between)
     return copyAfresh(turn.source, turn.destination, between);
 }
 
+CopyPipeline::JobPtr CopyPipeline::placing(qint64 key, const QString &source, const QString &destination)
+{
+    const JobPtr staged = take(key);
+    if (!staged)
+        return nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!staged->done)
+            return nullptr;
+    }
+    FileId now;
+    if (!staged->staged || m_fs.kind(source, &now) != PathKind::File || now != staged->staged->source)
+        return nullptr;
+    ++m_placedStaged;
+    auto job = std::make_shared<Job>();
+    job->toPlace = staged;
+    job->names = {source};
+    job->destination = destination;
+    return job;
+}
+
+bool CopyPipeline::startNow(qint64 key, const QString &source, const QString &destination)
+{
+    const JobPtr job = placing(key, source, destination);
+    if (!job)
+        return false;
+    m_started.insert(key, job);
+    push(job, true);
+    return true;
+}
+
 FsError CopyPipeline::copyNow(qint64 key, const QString &source, const QString &destination)
 {
-    if (const JobPtr job = take(key)) {
-        bool ready;
-        {
-            std::lock_guard lock(m_mutex);
-            ready = job->done;
-        }
-        FileId now;
-        if (ready && job->staged && m_fs.kind(source, &now) == PathKind::File && now == job->staged->source)
-            return place(*job->staged, source, destination);
+    if (const JobPtr job = m_started.take(key)) {
+        waitFor(*job, [] { return true; });
+        return job->error;
+    }
+    if (const JobPtr job = placing(key, source, destination)) {
+        const FsError e = m_fs.placeCopy(*job->toPlace->staged, source, destination,
+                                         [this](const QString &path) { return m_listed.guard(path); });
+        return e;
     }
     ++m_copiedAfresh;
     return m_listed.copy(m_fs, source, destination);
@@ -135,6 +165,7 @@ void CopyPipeline::cancel()
 {
     m_turnStaged.reset();
     m_turnJob.reset();
+    m_started.clear();
     std::unique_lock lock(m_mutex);
     m_stop = true;
     m_queue.clear();
@@ -195,9 +226,11 @@ bool CopyPipeline::waitFor(const Job &job, const std::function<bool()> &between)
         const bool goOn = between();
         lock.lock();
         if (!goOn) {
-            // Everything else under way stops; the job ends as it can.
+            // The reading ahead stops; copies being named end, as the job does as it can.
             m_stop = true;
-            std::erase_if(m_queue, [&](const JobPtr &queued) { return queued.get() != &job; });
+            std::erase_if(m_queue, [&](const JobPtr &queued) {
+                return queued.get() != &job && !queued->toPlace && !queued->fresh;
+            });
             m_staged.clear();
             m_done.wait(lock, [&] { return job.done; });
             return false;

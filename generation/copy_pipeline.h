@@ -67,6 +67,11 @@ public:
     // came from, else afresh.
     FsError copyNow(qint64 key, const QString &source, const QString &destination);
 
+    // The same copy named now, on a worker, when its bytes are ready and `source` still names
+    // the file they came from; false when it was not started. Its outcome is copyNow's
+    // with the same key, which waits for it.
+    bool startNow(qint64 key, const QString &source, const QString &destination);
+
     // Everything read ahead is dropped; reading under way stops.
     void cancel();
 
@@ -93,6 +98,9 @@ private:
     void push(const JobPtr &job, bool first);
     // Whether a staged job's bytes are those of the file found for the turn.
     bool usable(const Job &staged, const FileId &found) const;
+    // The job that names the bytes staged under key at destination, when they are ready
+    // and still those of the file `source` names.
+    JobPtr placing(qint64 key, const QString &source, const QString &destination);
     // Waits for the job in slices; false when `between` told to stop, after the job ended.
     bool waitFor(const Job &job, const std::function<bool()> &between);
     FsError copyAfresh(const QString &source, const QString &destination, const std::function<bool()> &between);
@@ -118,6 +126,7 @@ private:
     std::condition_variable m_done;  // a job is done
     std::deque<JobPtr> m_queue;
     QHash<qint64, JobPtr> m_staged;  // asked for and not yet taken
+    QHash<qint64, JobPtr> m_started; // named by startNow, outcome not yet taken
     bool m_ending = false;
     std::atomic<bool> m_stop = false;
     std::vector<std::thread> m_threads;

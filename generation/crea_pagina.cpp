@@ -207,6 +207,8 @@ void PageRun::placeEntries()
         if (const std::optional<FileId> id = folderId(folderPart(path)))
             m_resourceFolders.append(*id);
 
+    m_imagesEarly = imagesMayComeEarly();
+
     bool copying = startCopy(N_Cartella, Pos_Cartella + 1);
     while (copying) {
         // The next file is taken ahead of its turn where nothing that the running copy and
@@ -417,6 +419,31 @@ bool PageRun::mayTakeAhead(const Upcoming &next, const QString &albumPath, Liste
             return false;
     }
     file = findListed(next.listed, next.wanted);
+    return true;
+}
+
+bool PageRun::imagesMayComeEarly()
+{
+    if (!m_listed.allFound())
+        return false;
+    QSet<FileId> albums;
+    const int perFolder = qMax(1, int(maxFiles()));
+    const int folders = qMin(int((m_nonBlank.size() + perFolder - 1) / perFolder), 9999);
+    for (int n = 1; n <= folders; ++n) {
+        FileId id;
+        if (m_platform.fs.kind(m_state.Path_Output + naming::albumFolder(n, upper()), &id) == PathKind::Folder)
+            albums.insert(id);
+    }
+    QString lastFolder;
+    for (const int index : std::as_const(m_nonBlank)) {
+        const QString folder = folderPart(m_entries.at(index));
+        if (folder == lastFolder)
+            continue;
+        lastFolder = folder;
+        const std::optional<FileId> id = folderId(folder);
+        if (!id || albums.contains(*id) || m_resourceFolders.contains(*id))
+            return false;
+    }
     return true;
 }
 

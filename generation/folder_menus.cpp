@@ -16,6 +16,16 @@ void PageRun::Chiudi_Cartella()
         m_images->folderClosed(N_Cartella, Cartella_Album);
 }
 
+void PageRun::startFolderImages()
+{
+    if (!m_imagesEarly || m_closings == 0)
+        return;
+    const QStringList &images = naming::folderImages();
+    for (int i = 0; i < images.size(); ++i)
+        m_copy.startNow(imageKey(m_closings, i), m_resources.source(images.at(i)),
+                        Cartella_Album + u'/' + inCase(images.at(i), upper()));
+}
+
 void PageRun::Copia_Pulsanti()
 {
     const QStringList &images = naming::folderImages();

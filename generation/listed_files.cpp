@@ -22,9 +22,14 @@ ListedFiles::ListedFiles(FileSystem &fs, const QStringList &entries) : m_fs(fs)
             continue;
         }
         // Where the build looks for a file it no longer finds under the name listed.
-        for (const bool upper : {true, false})
-            if (const QString renamed = renamedEntry(entry, upper); renamed != entry && m_fs.kind(renamed, &id) == PathKind::File)
+        bool found = false;
+        for (const bool upper : {true, false}) {
+            if (const QString renamed = renamedEntry(entry, upper); renamed != entry && m_fs.kind(renamed, &id) == PathKind::File) {
                 m_files.insert(id);
+                found = true;
+            }
+        }
+        m_allFound = m_allFound && found;
     }
 }
 

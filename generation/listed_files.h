@@ -23,6 +23,8 @@ public:
 
     bool holds(const QString &path) const;
     bool holdsFile(const FileId &id) const { return m_files.contains(id); }
+    // Whether every entry that is not blank was found as a file.
+    bool allFound() const { return m_allFound; }
     // The error to report for a destination that is a listed file; no error otherwise.
     FsError guard(const QString &destination) const;
     // The copy, unless its destination is a listed file (`stop` as FileSystem::copyFile).
@@ -32,6 +34,7 @@ public:
 private:
     FileSystem &m_fs;
     QSet<FileId> m_files;
+    bool m_allFound = true;
 };
 
 }  // namespace gal

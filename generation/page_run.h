@@ -131,6 +131,13 @@ private:
     // The folder menus.
     void Chiudi_Cartella();
     void Copia_Pulsanti();
+    // The images of the folder that has just taken its first file, named on a worker while
+    // its other files come; the folder's closing, which is sure to come now, tells their
+    // outcomes.
+    void startFolderImages();
+    // Whether nothing the build reads can be changed by a folder image named before the
+    // folder's closing: every entry there and outside the album and resource folders.
+    bool imagesMayComeEarly();
     void Scrive_Menu();
     QByteArray menuText(const ResourceSet::Template &menuTemplate);
     // A template cut into the runs of lines that every page takes as they are, each run
@@ -213,6 +220,7 @@ private:
     int m_stagedUpTo = 0;        // entries (among those not blank) read ahead so far
     int m_closings = 0;          // folders whose images were copied
     int m_imagesStagedFor = 1;   // the folder closings whose images are read ahead, up to
+    bool m_imagesEarly = false;
     // A write of the build's own files gives way to a file that is there unless it is a
     // listed file.
     ExistingCheck m_listedCheck;
