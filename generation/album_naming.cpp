@@ -42,6 +42,7 @@ QString screenImage(int position, bool upper)
 }
 
 QString imagesData(bool upper) { return inCase(QString::fromLatin1(imagesDataName), upper); }
+QString siteData(bool upper) { return inCase(QStringLiteral("album.js"), upper); }
 
 QString copyExtension(const QString &entry, bool upper)
 {

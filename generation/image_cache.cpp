@@ -220,7 +220,7 @@ void ImageCache::prune(qint64 maxBytes) const
         if (total <= maxBytes / 10 * 9)
             break;
         // The entry first, then its images: a lookup meanwhile finds no entry or all of it.
-        for (const char *suffix : {".txt", "-a.jpg", "-s.jpg"})
+        for (const char *suffix : {".txt", "-a.jpg", "-s.jpg", "-m.meta"})
             ::unlink(native(path(key, suffix)).constData());
         total -= entries.value(key).bytes;
     }

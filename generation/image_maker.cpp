@@ -5,6 +5,9 @@
 #include "listed_files.h"
 #include "text_rules.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
 #include <unistd.h>
 
@@ -26,10 +29,22 @@ QByteArray sizeList(const webimages::Size &s)
     return QByteArray::number(s.width) + ", " + QByteArray::number(s.height);
 }
 
+// What the index tells of a folder whose list is written.
+template <typename Results>
+void recordAlbum(int folder, const QString &albumPath, const Results &results,
+                 const QMap<int, folderdata::FileFacts> &facts, std::map<int, folderdata::Album> &albums)
+{
+    QMap<int, folderdata::Preview> previews;
+    for (auto it = results.cbegin(); it != results.cend(); ++it)
+        previews.insert(it.key(), {fileNamePart(it->preview), it->sizes.preview});
+    albums[folder] = folderdata::summary(fileNamePart(albumPath), facts, previews);
+}
+
 }  // namespace
 
 ImageMaker::ImageMaker(const ListedFiles &listed, bool upper, const QString &cacheFolder, int threads)
-    : m_listed(listed), m_upper(upper), m_cache(cacheFolder), m_memoryBudget(memoryBudget())
+    : m_listed(listed), m_upper(upper), m_cache(cacheFolder), m_cacheFolder(cacheFolder),
+      m_memoryBudget(memoryBudget())
 {
     m_threads = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
     m_maxQueued = size_t(4 * m_threads);
@@ -111,9 +126,10 @@ void ImageMaker::writeList(std::unique_lock<std::mutex> &lock, int folder)
         return;
     const Folder done = std::move(it->second);
     m_folders.erase(it);
+    recordAlbum(folder, done.albumPath, done.results, done.facts, m_albums);
     ++m_writingLists;
     lock.unlock();
-    place(done.albumPath + u'/' + naming::imagesData(m_upper), imagesData(done.results));
+    place(done.albumPath + u'/' + naming::imagesData(m_upper), imagesData(done.results, done.facts));
     lock.lock();
     --m_writingLists;
     m_changed.notify_all();
@@ -189,7 +205,10 @@ void ImageMaker::work()
         m_changed.notify_all();  // room in the queue
         Result result;
         const bool made = !m_cancel && make(job, result);
-        finishJob(job, made ? &result : nullptr);
+        folderdata::FileFacts facts = folderdata::factsOf(job.listed);
+        if (!m_cancel && (made || facts.kind == u"foto"))
+            facts.meta = metadataOf(job);
+        finishJob(job, made ? &result : nullptr, std::move(facts));
     }
 }
 
@@ -262,7 +281,7 @@ bool ImageMaker::place(const QString &path, const QByteArray &data)
     return !m_listed.holds(path) && writeWhole(path, data);
 }
 
-void ImageMaker::finishJob(const Job &job, const Result *result)
+void ImageMaker::finishJob(const Job &job, const Result *result, folderdata::FileFacts facts)
 {
     {
         std::unique_lock lock(m_mutex);
@@ -270,6 +289,7 @@ void ImageMaker::finishJob(const Job &job, const Result *result)
         m_finished.fetch_add(1, std::memory_order_relaxed);
         if (auto it = m_folders.find(job.folder); it != m_folders.end()) {
             Folder &f = it->second;
+            f.facts.insert(job.position, std::move(facts));
             if (result) {
                 f.results.insert(job.position, *result);
                 m_picturesMade.fetch_add(1, std::memory_order_relaxed);
@@ -281,22 +301,58 @@ void ImageMaker::finishJob(const Job &job, const Result *result)
     m_changed.notify_all();
 }
 
-QByteArray ImageMaker::imagesData(const QMap<int, Result> &results)
+QByteArray ImageMaker::imagesData(const QMap<int, Result> &results, const QMap<int, folderdata::FileFacts> &facts)
 {
     // The names are those the build gave the files, in the folder of the list.
     const auto name = [](const QString &path) { return linkTarget(fileNamePart(path)); };
+    QList<int> positions = results.keys();
+    for (const int p : facts.keys())
+        if (!results.contains(p))
+            positions.append(p);
+    std::sort(positions.begin(), positions.end());
     QByteArray out = "var IMMAGINI = {\r\n";
-    for (auto it = results.cbegin(); it != results.cend(); ++it) {
-        const webimages::Sizes &s = it->sizes;
-        out += "\"" + QByteArray::number(it.key()) + "\": {\"anteprima\": [\"" + name(it->preview) + "\", "
-            + sizeList(s.preview) + "]";
-        if (!it->screen.isEmpty())
-            out += ", \"schermo\": [\"" + name(it->screen) + "\", " + sizeList(s.screen) + "]";
-        out += ", \"originale\": [" + sizeList(s.original) + "]}";
-        out += std::next(it) == results.cend() ? "\r\n" : ",\r\n";
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        const int position = positions.at(i);
+        QByteArray entry;
+        if (const auto it = results.constFind(position); it != results.cend()) {
+            const webimages::Sizes &s = it->sizes;
+            entry = "\"anteprima\": [\"" + name(it->preview) + "\", " + sizeList(s.preview) + "]";
+            if (!it->screen.isEmpty())
+                entry += ", \"schermo\": [\"" + name(it->screen) + "\", " + sizeList(s.screen) + "]";
+            entry += ", \"originale\": [" + sizeList(s.original) + "]";
+        }
+        if (const auto f = facts.constFind(position); f != facts.cend()) {
+            const QByteArray more = folderdata::fields(*f);
+            if (!more.isEmpty())
+                entry += (entry.isEmpty() ? "" : ", ") + more;
+        }
+        out += "\"" + QByteArray::number(position) + "\": {" + entry + "}";
+        out += i + 1 == positions.size() ? "\r\n" : ",\r\n";
     }
     out += "};\r\n";
     return out;
+}
+
+QByteArray ImageMaker::siteData()
+{
+    std::lock_guard lock(m_mutex);
+    return folderdata::siteData(m_albums);
+}
+
+metadata::Metadata ImageMaker::metadataOf(const Job &job) const
+{
+    const QByteArray key = m_cache.keyOf(job.source);
+    const QString cached = key.isEmpty() ? QString() : m_cacheFolder + u'/' + QString::fromLatin1(key) + QStringLiteral("-m.meta");
+    metadata::Metadata m;
+    if (!cached.isEmpty()) {
+        QFile file(cached);
+        if (file.open(QIODevice::ReadOnly) && metadata::deserialized(file.read(1 << 20), m))
+            return m;
+    }
+    m = metadata::read(job.copy);
+    if (!cached.isEmpty() && QDir().mkpath(m_cacheFolder))
+        writeWhole(cached, metadata::serialized(m));
+    return m;
 }
 
 void ImageMaker::reserve(qint64 bytes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "folder_data.h"
 #include "image_cache.h"
 #include "web_images.h"
 
@@ -36,6 +37,7 @@ public:
         QString copy;       // the file decoded
         QString source;     // the listed file it was copied from, for the cache
         QString albumPath;  // the album folder, without a closing "/"
+        QString listed;     // the entry as the list holds it, for the site's data
     };
 
     // threads 0: one per core.
@@ -71,7 +73,10 @@ public:
         QString screen;  // empty: the copy serves
     };
     // The list of one folder, by position, as the menu and the picture pages read it.
-    static QByteArray imagesData(const QMap<int, Result> &results);
+    static QByteArray imagesData(const QMap<int, Result> &results,
+                                 const QMap<int, folderdata::FileFacts> &facts = {});
+    // The site's data of the album folders whose lists are written, by folder number.
+    QByteArray siteData();
 
 private:
     struct Folder {
@@ -79,6 +84,7 @@ private:
         int pending = 0;
         bool closed = false;
         QMap<int, Result> results;
+        QMap<int, folderdata::FileFacts> facts;  // of every file, a picture or not
     };
     void work();
     void spinForJob();
@@ -86,7 +92,9 @@ private:
     bool fromCache(const Job &job, const QByteArray &key, Result &result);
     Result named(const Job &job, const webimages::Sizes &sizes) const;
     bool place(const QString &path, const QByteArray &data);
-    void finishJob(const Job &job, const Result *result);
+    void finishJob(const Job &job, const Result *result, folderdata::FileFacts facts);
+    // Read once per picture: kept in the cache beside its web images.
+    metadata::Metadata metadataOf(const Job &job) const;
     void writeList(std::unique_lock<std::mutex> &lock, int folder);
     void reserve(qint64 bytes);
     void release(qint64 bytes);
@@ -111,6 +119,8 @@ private:
     size_t m_maxQueued = 0;
     int m_running = 0;  // jobs taken by workers, not yet finished
     std::map<int, Folder> m_folders;
+    std::map<int, folderdata::Album> m_albums;
+    QString m_cacheFolder;
     int m_writingLists = 0;
     bool m_ending = false;
 

@@ -206,7 +206,12 @@ private:
         const QJsonObject positions = list.object();
         for (auto it = positions.begin(); it != positions.end(); ++it) {
             const QJsonObject images = it.value().toObject();
-            if (!images.contains(u"anteprima") || !sizeGiven(images.value(u"originale").toArray(), 0))
+            // A file without web images is there by its facts alone, its name first.
+            const bool madeImages = images.contains(u"anteprima") || images.contains(u"schermo")
+                || images.contains(u"originale");
+            if (!madeImages && !images.value(u"nome").isString())
+                broken(it.key(), "a position with neither web images nor the file's name");
+            if (madeImages && (!images.contains(u"anteprima") || !sizeGiven(images.value(u"originale").toArray(), 0)))
                 broken(it.key(), "a position without its preview or its original size");
             for (const char *kind : {"anteprima", "schermo"}) {
                 if (!images.contains(QLatin1String(kind)))

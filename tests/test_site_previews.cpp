@@ -20,7 +20,12 @@ QJsonObject imagesList(const QString &path)
     QByteArray text = readFile(path);
     EXPECT_TRUE(text.startsWith("var IMMAGINI = {")) << path.toStdString();
     text = text.mid(text.indexOf('{'), text.lastIndexOf('}') - text.indexOf('{') + 1);
-    return QJsonDocument::fromJson(text).object();
+    // The positions with web images; the list names every other file by its facts alone.
+    QJsonObject list = QJsonDocument::fromJson(text).object();
+    for (const QString &position : list.keys())
+        if (!list.value(position).toObject().contains("anteprima"))
+            list.remove(position);
+    return list;
 }
 
 QStringList webImagesIn(const QString &folder)

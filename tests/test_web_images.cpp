@@ -222,7 +222,12 @@ QJsonObject imagesList(const QString &folder)
     QByteArray text = readFile(folder + "/immagini.js");
     EXPECT_TRUE(text.startsWith("var IMMAGINI = {")) << text.toStdString();
     text = text.mid(text.indexOf('{'), text.lastIndexOf('}') - text.indexOf('{') + 1);
-    return QJsonDocument::fromJson(text).object();
+    // The positions with web images; the list names every other file by its facts alone.
+    QJsonObject list = QJsonDocument::fromJson(text).object();
+    for (const QString &position : list.keys())
+        if (!list.value(position).toObject().contains("anteprima"))
+            list.remove(position);
+    return list;
 }
 
 struct MakerSite {
@@ -248,7 +253,7 @@ struct MakerSite {
         const QString copy = album + QStringLiteral("/img_%1.%2").arg(position, 3, 10, QChar(u'0')).arg(name.right(3));
         QFile::remove(copy);
         EXPECT_TRUE(QFile::copy(source, copy));
-        return {1, position, copy, source, album};
+        return {1, position, copy, source, album, source};
     }
     void run(const QList<ImageMaker::Job> &jobs, const QStringList &listed = {})
     {
