@@ -136,7 +136,9 @@ private:
                 attribute(tag, name, decodeEntities(value));
         }
         i = i < n ? i + 1 : n;
-        if (tag == u"script" || tag == u"style") {
+        // What a page shows without scripts is followed in the browser test: its links
+        // include the positions that the folder does not fill, hidden by the style.
+        if (tag == u"script" || tag == u"style" || tag == u"noscript") {
             const qsizetype end = text.indexOf(QString("</") + tag, i, Qt::CaseInsensitive);
             const qsizetype stop = end < 0 ? n : end;
             if (tag == u"style")
