@@ -173,6 +173,7 @@ async function withScripts(browser, site, vp) {
   expectEqual(await page.$$eval('a.foto small.quando', (all) => all.map((s) => s.textContent)),
     ['7 luglio 2024', '3 luglio 2024', '5 luglio 2024'], `${tag}: menu days`);
   expectEqual(await page.$eval('.storia', (p) => p.textContent), 'Famiglia, Dolomiti \u00B7 3-7 luglio 2024', `${tag}: menu story`);
+  expect(!(await page.evaluate(() => document.body.innerText)).includes('href='), `${tag}: the menu shows its markup for browsers without scripts`);
   await shot(page, `${tag.replace(' ', '-')}-menu`);
   await axeCheck(site, page, `${vp.name} menu`);
   await page.goto(site.url('dir_0002', 'menu.htm'), { waitUntil: 'load' });
