@@ -110,8 +110,10 @@ int run(const Settings &settings, TerminalPlatform &terminal)
         form.setText(TextBox::txtNUM_FILE, QString());
         terminal.progress.commandStarted();
         lists.cmdCONFERMA_Click();
-        if (platform.events.quitting())
+        if (platform.events.quitting()) {
+            terminal.out.line(QStringLiteral("Interrotto durante la ricerca: nessun file scritto"));
             return Interrupted;
+        }
         if (form.text(TextBox::txtNUM_FILE).isEmpty())
             return BadSettings;  // refused or unreadable: the message told why
     }
@@ -133,8 +135,10 @@ int run(const Settings &settings, TerminalPlatform &terminal)
         terminal.out.line(QStringLiteral("Interrotto: il sito costruito fin qui funziona"));
         return Interrupted;
     }
-    if (terminal.messages.pageLeftAlone())
+    if (terminal.messages.pageLeftAlone()) {
+        terminal.out.line(QStringLiteral("La pagina esistente e' rimasta com'era: per sostituirla, --overwrite"));
         return PageLeftAlone;
+    }
     if (terminal.messages.otherQuestionDeclined() || !terminal.progress.buildBegan())
         return BadSettings;
     if (terminal.progress.warnings() > 0 || terminal.messages.messagesShown() > 0)

@@ -265,5 +265,46 @@ TEST_P(CommandLineBuild, MakesTheWindowsSite)
 INSTANTIATE_TEST_SUITE_P(Rows, CommandLineBuild, ::testing::ValuesIn(rows),
                          [](const auto &test) { return std::string(test.param.name); });
 
+// Options that cannot make a build are refused before anything is read or written, with
+// the reason on standard error; without --build the build's options are the window's
+// mistake, refused as any other argument the window does not take.
+TEST(CommandLineOptions, AreRefusedWithTheirReason)
+{
+    QTemporaryDir work;
+    QDir().mkpath(work.path() + "/in");
+    writeFile(work.path() + "/in/a.jpg", "foto");
+    const QString in = work.path() + "/in", page = work.path() + "/index.htm";
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char *says;
+    } cases[] = {
+        {{"--build", "--input", in}, 2, "galventorium: Con --build serve anche --output"},
+        {{"--build", "--output", page}, 2, "galventorium: Con --build serve anche --input"},
+        {{"--build", "--input", in, "--output", page, "--max", "tre"}, 2, "--max vuole un numero intero, non: tre"},
+        {{"--build", "--input", in, "--output", page, "--per-row", "-1"}, 2, "--per-row vuole un numero intero"},
+        {{"--build", "--input", in, "--input", in, "--output", page}, 2, "--input va data una volta sola"},
+        {{"--build", "--input", in, "--output", page, "altro"}, 2, "Argomento non previsto: altro"},
+        {{"--build", "--input", in, "--output", page, "--sovrascrivi"}, 2, "Opzione sconosciuta 'sovrascrivi'"},
+        {{"--build", "--input", in, "--output", "  "}, 2, "--output non nomina una pagina"},
+        {{"--input", in, "--output", page}, 1, "L'opzione --input vale solo con --build"},
+        {{"--overwrite"}, 1, "L'opzione --overwrite vale solo con --build"},
+    };
+    for (const auto &c : cases) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", work.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");  // the window's start reads its arguments once it has a screen
+        process.setProcessEnvironment(env);
+        process.start(program, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        const QString said = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), c.exitCode) << c.arguments.join(u' ') << "\n" << said;
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << said;
+        EXPECT_TRUE(said.contains("galventorium --help")) << said;
+        EXPECT_FALSE(QFileInfo::exists(page)) << c.arguments.join(u' ');
+    }
+}
+
 }  // namespace
 }  // namespace gal::test
