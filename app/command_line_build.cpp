@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <cstring>
 
 namespace gal {
@@ -166,6 +167,10 @@ int buildFromCommandLine(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(applicationTitle());
     installItalianQtTexts();
+
+    // A log that goes away (a pipe into `head`, a closed SSH session) must not end a build
+    // half-way: its lines are then lost, and the site is still finished.
+    std::signal(SIGPIPE, SIG_IGN);
 
     Settings settings;
     const QString problem = readSettings(QCoreApplication::arguments(), settings);

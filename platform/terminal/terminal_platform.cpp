@@ -188,6 +188,10 @@ TerminalEvents::TerminalEvents(TerminalProgress &progress) : m_progress(progress
         // A second signal finds the default again and ends the program at once.
         action.sa_flags = SA_RESTART | SA_RESETHAND;
         ::sigaction(endingSignals[i], &action, &g_previous[i]);
+        // A signal ignored by whoever started the program (SIGINT for a job that a shell
+        // runs in the background) stays ignored.
+        if (g_previous[i].sa_handler == SIG_IGN)
+            ::sigaction(endingSignals[i], &g_previous[i], nullptr);
     }
 }
 
