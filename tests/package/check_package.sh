@@ -187,7 +187,10 @@ command_line() {
     out=$("${run[@]}" --input "$photos/Mare" --output "$site/index.htm" 2>&1) || rc=$?
     [ "$rc" = 3 ] && [[ "$out" == *"gia' esistente, continuo (S/N) N"* ]] || fail "an existing page gave $rc: $out"
 
-    "${as_user[@]}" "${no_display[@]}" "${env[@]}" taskset -c 0 "$ROOT/usr/bin/galventorium" --build \
+    # The first core this shell may use (a container's set need not hold core 0).
+    local core
+    core=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
+    "${as_user[@]}" "${no_display[@]}" "${env[@]}" taskset -c "$core" "$ROOT/usr/bin/galventorium" --build \
         --input "$photos" --output "$stopped/index.htm" 2>"$TMP/stopped.log" &
     local pid=$!
     for _ in $(seq 1200); do
