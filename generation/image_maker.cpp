@@ -206,6 +206,8 @@ void ImageMaker::work()
         Result result;
         const bool made = !m_cancel && make(job, result);
         folderdata::FileFacts facts = folderdata::factsOf(job.listed);
+        if (made && facts.kind == u"altro")
+            facts.kind = QStringLiteral("foto");  // a picture by its bytes, whatever its name
         if (!m_cancel && (made || facts.kind == u"foto"))
             facts.meta = metadataOf(job);
         finishJob(job, made ? &result : nullptr, std::move(facts));
