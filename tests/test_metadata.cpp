@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -172,15 +173,6 @@ TEST(Metadata, DamagedAndOversizedBlocksGiveWhatCanBeReadOrNothing)
     EXPECT_TRUE(metadata::read(dir.path() + "/missing.jpg").isEmpty());
 }
 
-TEST(Metadata, ScriptStringsCannotCloseTheScriptOrOpenMarkup)
-{
-    EXPECT_EQ(scriptString(QStringLiteral("</script><b>\"a\" & b\\\n")),
-              "\"\\u003c/script\\u003e\\u003cb\\u003e\\\"a\\\" \\u0026 b\\\\\\u000a\"");
-    EXPECT_EQ(scriptString(QStringLiteral("\u00E8 \U0001F600 \u2028")), "\"\u00E8 \U0001F600 \\u2028\"");
-    const QByteArray odd = scriptString(QStringLiteral("<!-- x"));
-    EXPECT_FALSE(odd.contains('<'));
-}
-
 QJsonObject scriptObject(const QString &path, const char *start)
 {
     QByteArray text = readFile(path);
@@ -190,6 +182,40 @@ QJsonObject scriptObject(const QString &path, const char *start)
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     EXPECT_FALSE(doc.isNull()) << error.errorString().toStdString();
     return doc.object();
+}
+
+// A picture whose metadata is damaged still gets its copy, its images and its page.
+TEST(Metadata, APictureWithDamagedMetadataIsBuiltAsAnyOther)
+{
+    SiteFixture s;
+    s.f.fakes.messages.defaultAnswer = false;
+    const QString path = s.root() + "/foto/rotta.jpg";
+    QDir().mkpath(s.root() + "/foto");
+    ASSERT_TRUE(writePicture(path, {800, 600}));
+    ASSERT_TRUE(writeTags(path, {{"Exif.Image.ImageDescription", "Rotta"}, {"Exif.Image.Model", QByteArray(3000, 'm')}}));
+    QByteArray bytes = readFile(path);
+    const qsizetype tiff = bytes.indexOf(QByteArray("Exif\0\0", 6)) + 6;
+    ASSERT_GT(tiff, 6);
+    bytes.replace(tiff + 8, 2, QByteArray("\xFF\xFF", 2));  // 65535 entries in a few bytes
+    writeFile(path, bytes);
+    s.addEntry(path);
+    const QString out = s.root() + "/Sito/";
+    QDir().mkpath(out);
+    s.build(out + "index.htm");
+    for (const char *file : {"dir_0001/img_001.jpg", "dir_0001/img_001_anteprima.jpg", "dir_0001/img_001.htm"})
+        EXPECT_TRUE(QFileInfo::exists(out + QString::fromLatin1(file))) << file;
+    const QJsonObject list = scriptObject(out + "dir_0001/immagini.js", "var IMMAGINI = {");
+    EXPECT_EQ(list.value("1").toObject().value("nome").toString(), "rotta.jpg");
+    EXPECT_TRUE(list.value("1").toObject().contains("anteprima"));
+}
+
+TEST(Metadata, ScriptStringsCannotCloseTheScriptOrOpenMarkup)
+{
+    EXPECT_EQ(scriptString(QStringLiteral("</script><b>\"a\" & b\\\n")),
+              "\"\\u003c/script\\u003e\\u003cb\\u003e\\\"a\\\" \\u0026 b\\\\\\u000a\"");
+    EXPECT_EQ(scriptString(QStringLiteral("\u00E8 \U0001F600 \u2028")), "\"\u00E8 \U0001F600 \\u2028\"");
+    const QByteArray odd = scriptString(QStringLiteral("<!-- x"));
+    EXPECT_FALSE(odd.contains('<'));
 }
 
 // A build over two folders: each file's facts in its folder's list, the albums' summaries
