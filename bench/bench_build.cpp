@@ -27,7 +27,7 @@ namespace {
 int fileCount = 2000;
 int fileSize = 200 * 1024;
 int rounds = 5;
-int workers = gal::CopyPipeline::workers();
+int workers = gal::CopyPipeline::buildWorkers();
 
 void parse(const QStringList &args)
 {
@@ -131,9 +131,9 @@ int main(int argc, char **argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     parse(app.arguments());
-    gal::CopyPipeline::setWorkers(workers);
+    gal::CopyPipeline::setBuildWorkers(workers);
     std::printf("files: %d of %d bytes, %d rounds, %d copy workers\n", fileCount, fileSize, rounds,
-                gal::CopyPipeline::workers());
+                gal::CopyPipeline::buildWorkers());
 
     QTemporaryDir work;
     if (!work.isValid())
