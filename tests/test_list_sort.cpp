@@ -25,10 +25,14 @@ namespace {
 QStringList choose(WindowFixture &f, const QString &text, QContextMenuEvent::Reason reason)
 {
     QStringList shown;
-    QTimer::singleShot(0, [&] {
+    // Looks for the menu until it is up: on a slow machine it may not be at once.
+    QTimer picker;
+    picker.setInterval(10);
+    QObject::connect(&picker, &QTimer::timeout, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
+        if (!menu || !menu->isVisible())
             return;
+        picker.stop();
         for (QAction *a : menu->actions()) {
             shown.append(a->text());
             if (a->text() == text)
@@ -36,6 +40,7 @@ QStringList choose(WindowFixture &f, const QString &text, QContextMenuEvent::Rea
         }
         QTest::keyClick(menu, Qt::Key_Return);
     });
+    picker.start();
     auto *view = f.control<QAbstractItemView>(QStringLiteral("List1"));
     if (reason == QContextMenuEvent::Keyboard) {
         view->setFocus();
