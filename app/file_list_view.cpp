@@ -492,16 +492,17 @@ void FileListView::sortList(Sort order)
     bool complete = false;
     {
         listsort::DateReader reader(entries);
+        // The window shows the locked commands and the progress before the first wait.
         for (;;) {
+            if (m_sort.events && !m_sort.events->process()) {
+                reader.cancel();  // the program is ending: the list stays as it was
+                break;
+            }
             complete = reader.waitUntilDone(20);
             if (m_sort.progress)
                 m_sort.progress->sortRead(reader.done());
             if (complete)
                 break;
-            if (m_sort.events && !m_sort.events->process()) {
-                reader.cancel();  // the program is ending: the list stays as it was
-                break;
-            }
         }
         if (complete)
             m_list->replace(listsort::byDate(entries, reader.dates()));

@@ -92,9 +92,7 @@ TEST(ListSort, TheThreeOrdersOfTheContextMenu)
     EXPECT_TRUE(build->isEnabled()) << "the commands are back";
     EXPECT_TRUE(f.fakes.progress.view().line1.startsWith("Ordinati 6 files per data di scatto"))
         << f.fakes.progress.view().line1.toStdString();
-    if (f.fakes.events.calls > 0) {
-        EXPECT_TRUE(lockedMeanwhile);
-    }
+    EXPECT_TRUE(lockedMeanwhile) << "the commands ran while the dates were read";
 
     choose(f, "Ordina per nome", QContextMenuEvent::Mouse);
     // Folder by folder, numbers by their value, letters without their case.
