@@ -15,8 +15,10 @@ DateReader::DateReader(QStringList entries, int threads) : m_entries(std::move(e
 {
     m_dates.resize(m_entries.size());
     const int n = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    m_running = std::min(n, std::max(1, int(m_entries.size())));
-    for (int i = 0; i < m_running; ++i)
+    // Counted before any starts: a worker that ends at once counts itself off.
+    const int workers = std::min(n, std::max(1, int(m_entries.size())));
+    m_running = workers;
+    for (int i = 0; i < workers; ++i)
         m_workers.emplace_back([this] { work(); });
 }
 
