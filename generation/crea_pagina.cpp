@@ -22,7 +22,7 @@ bool mediaKind(const QString &extension)
 PageRun::PageRun(FormControls &form, SharedState &state, Platform &platform, ResourceSet &resources,
                  ListedFiles &listed)
     : m_form(form), m_state(state), m_platform(platform), m_resources(resources), m_listed(listed),
-      m_copy(platform.fs, listed), m_listedCheck([this](const QString &path) { return m_listed.guard(path); })
+      m_copy(platform.fs, listed)
 {
 }
 
@@ -96,7 +96,11 @@ void PageRun::Crea_Pagina()
         m_platform.cursor.setBusy(true);
         m_busy = true;
         m_began = true;
-        if (createPage()) {
+        const bool created = createPage();
+        // The site follows its page, to a fallback folder too, and so does its record.
+        if (SiteRecord *record = m_listed.record(); record && record->folder() != m_state.Path_Output)
+            record->load(m_state.Path_Output);
+        if (created) {
             writeLine(QByteArrayLiteral("<HTML>"));
             copyHeader();
             writeTableStart();
@@ -236,6 +240,8 @@ void PageRun::placeEntries()
         if (failure.number == err::Interrupted)
             break;
         takeStarted();
+        if (!failure)
+            m_listed.wrote(m_placing.copy);
         if (failure) {
             copyFailed(failure);
             m_platform.progress.buildFileDone(naming::albumFolder(m_placing.folder, upper()), false);

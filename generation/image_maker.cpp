@@ -345,9 +345,13 @@ ImageMaker::Result ImageMaker::named(const Job &job, const webimages::Sizes &siz
     return r;
 }
 
+// A file of the user's at the name is kept aside first, as for every file of the site.
 bool ImageMaker::place(const QString &path, const QByteArray &data)
 {
-    return !m_listed.holds(path) && writeWhole(path, data);
+    if (m_listed.giveWay(path, SiteRecord::sameAs(data)) || !writeWhole(path, data))
+        return false;
+    m_listed.wrote(path, true);
+    return true;
 }
 
 void ImageMaker::finishJob(const Job &job, const Result *result)

@@ -221,9 +221,6 @@ private:
     int m_closings = 0;          // folders whose images were copied
     int m_imagesStagedFor = 1;   // the folder closings whose images are read ahead, up to
     bool m_imagesEarly = false;
-    // A write of the build's own files gives way to a file that is there unless it is a
-    // listed file.
-    ExistingCheck m_listedCheck;
     QHash<QString, SplitTemplate> m_split;
     ImageMaker *m_images = nullptr;
     std::pair<int, int> m_imagesReported{0, 0};

@@ -222,13 +222,19 @@ private:
 };
 
 // Whether an existing entry may give way to a new file of its name: a regular file the
-// user may write, or a symbolic link (replaced, never followed). Sets the failure else.
+// user may write, or a symbolic link (replaced, never followed). Sets the failure else. A
+// file that no one may write is write-protected also for the administrator, who may
+// write anything.
 bool replaceable(const QByteArray &path, const struct stat &st, FsError &failure)
 {
     if (S_ISLNK(st.st_mode))
         return true;
     if (!S_ISREG(st.st_mode)) {
         failure = notRegular;
+        return false;
+    }
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        failure = createError(EACCES, path);
         return false;
     }
     if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0) {
@@ -560,7 +566,8 @@ std::unique_ptr<LineWriter> RealFileSystem::replace(const QString &path, FsError
     return std::make_unique<FdLineWriter>(fd, temporary, p, placeholder);
 }
 
-FsError RealFileSystem::copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop)
+FsError RealFileSystem::copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop,
+                                 const ExistingCheck &existing)
 {
     const QByteArray d = native(dst);
     struct stat sst;
@@ -568,7 +575,7 @@ FsError RealFileSystem::copyFile(const QString &src, const QString &dst, const s
     const int in = openSource(native(src), sst, result);
     if (in < 0)
         return result;
-    const int out = openNew(d, result, &sst);
+    const int out = openNew(d, result, &sst, &dst, &existing);
     if (out < 0) {
         ::close(in);
         return result;
