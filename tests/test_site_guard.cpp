@@ -1,0 +1,205 @@
+// The files around a site: the user's files at the site's names, kept aside rather than
+// destroyed; write-protected files, also for the administrator; a listed page copied
+// under its picture page's name; one build at a time into a folder, across processes.
+#include "pictures.h"
+#include "site_fixture.h"
+#include "site_lock.h"
+#include "site_record.h"
+#include "watchdog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <sys/stat.h>
+
+namespace gal::test {
+namespace {
+
+QString summaryLine(SiteFixture &s) { return s.f.fakes.progress.view().line2; }
+
+QStringList keptFiles(const QString &folder)
+{
+    QStringList kept;
+    for (const QString &sub : {QString(), QStringLiteral("dir_0001/")})
+        for (const QString &name : QDir(folder + sub).entryList({"*(utente*"}, QDir::Files | QDir::Hidden))
+            kept.append(sub + name);
+    return kept;
+}
+
+// Every file that the site would take the name of, whoever wrote it: the user's bytes stay,
+// beside under a name of their own, and the summary tells it once.
+TEST(SiteGuard, AUsersFileAtASiteNameKeepsItsBytesBeside)
+{
+    const struct Row {
+        const char *what;
+        const char *name;  // below the output folder
+        const char *keptAs;
+    } rows[] = {
+        {"a resource image", "foto-1a.jpg", "foto-1a (utente).jpg"},
+        {"a template", "piede.htm", "piede (utente).htm"},
+        {"a copy", "dir_0001/img_001.txt", "dir_0001/img_001 (utente).txt"},
+        {"a picture page", "dir_0001/img_002.htm", "dir_0001/img_002 (utente).htm"},
+        {"a menu", "dir_0001/menu.htm", "dir_0001/menu (utente).htm"},
+        {"a button image", "dir_0001/puls_sx3.jpg", "dir_0001/puls_sx3 (utente).jpg"},
+        {"a preview", "dir_0001/img_002_anteprima.jpg", "dir_0001/img_002_anteprima (utente).jpg"},
+    };
+    for (const Row &row : rows) {
+        const QString name = QString::fromUtf8(row.name);
+        SiteFixture s;
+        s.addFile("foto/a.txt");
+        const QString picture = s.root() + "/foto/b.png";
+        ASSERT_TRUE(writePicture(picture, {800, 600}));
+        s.addEntry(picture);
+        const QString out = s.root() + "/out/";
+        QDir().mkpath(out + "dir_0001");
+        writeFile(out + name, "del utente");
+        // One that the site holds already under a name of its own keeps that one.
+        if (name == "foto-1a.jpg")
+            writeFile(out + "foto-1a (utente).jpg", "tenuto prima");
+        s.build(out + "index.htm");
+        const QString keptAs = name == "foto-1a.jpg" ? QStringLiteral("foto-1a (utente 2).jpg") : QString::fromUtf8(row.keptAs);
+        EXPECT_EQ(readFile(out + keptAs), "del utente") << row.what;
+        EXPECT_NE(readFile(out + name), "del utente") << row.what << ": the site has its file";
+        EXPECT_EQ(summaryLine(s), "Tenuti a parte: 1 file (utente)") << row.what;
+        EXPECT_EQ(s.f.fakes.messages.texts(), QStringList{"Visualizzo la pagina creata " + out + "index.htm (S/N) "})
+            << row.what << ": no message but the offer";
+
+        // The program's own files, as it left them, give way without a word.
+        s.f.fakes.messages.shown.clear();
+        s.build(out + "index.htm");
+        EXPECT_EQ(summaryLine(s), "") << row.what;
+        EXPECT_EQ(keptFiles(out).size(), name == "foto-1a.jpg" ? 2 : 1) << row.what << keptFiles(out).join(", ");
+    }
+}
+
+// A site made before there was a record, or copied elsewhere: its files are the program's
+// by their bytes, and none is kept aside; a file changed since is the user's.
+TEST(SiteGuard, FilesWithTheProgramsBytesAreItsOwnWithoutARecord)
+{
+    SiteFixture s;
+    s.addFile("foto/a.txt");
+    s.addFile("foto/b.txt");
+    const QString out = s.root() + "/out/";
+    QDir().mkpath(out);
+    s.build(out + "index.htm");
+    ASSERT_TRUE(QFile::remove(out + SiteRecord::fileName()));
+    writeFile(out + "dir_0001/img_002.txt", "cambiato dal utente");
+    s.f.fakes.messages.shown.clear();
+    s.build(out + "index.htm");
+    EXPECT_EQ(keptFiles(out), QStringList{"dir_0001/img_002 (utente).txt"});
+    EXPECT_EQ(summaryLine(s), "Tenuti a parte: 1 file (utente)");
+    EXPECT_TRUE(QFileInfo::exists(out + SiteRecord::fileName()));
+}
+
+// The fallback below the home folder, where the user's own files lie.
+TEST(SiteGuard, TheHomeFallbackKeepsTheUsersFiles)
+{
+    SiteFixture s;
+    s.addFile("foto/a.jpg", "la foto");
+    const QString out = s.root() + "/out/";
+    QDir().mkpath(out);
+    s.f.fakes.fs.fail(FaultyFileSystem::Create, out + "index.htm", err::PathNotFound, 1);
+    const QString home = s.f.home.path() + u'/';
+    writeFile(home + "pulsante.jpg", "il mio pulsante");
+    writeFile(home + "dir_0001/img_001.jpg", "la mia foto");
+    s.build(out + "index.htm");
+    EXPECT_EQ(readFile(home + "pulsante (utente).jpg"), "il mio pulsante");
+    EXPECT_EQ(readFile(home + "dir_0001/img_001 (utente).jpg"), "la mia foto");
+    EXPECT_EQ(readFile(home + "dir_0001/img_001.jpg"), "la foto");
+    EXPECT_EQ(summaryLine(s), "Tenuti a parte: 2 files (utente)");
+    EXPECT_TRUE(QFileInfo::exists(home + SiteRecord::fileName())) << "the record follows the page";
+}
+
+// No write bit for anyone: not replaced, whoever runs the program (CI runs as root, who may
+// write anything), and reported as a failed copy is.
+TEST(SiteGuard, AWriteProtectedFileIsNeverReplaced)
+{
+    SiteFixture s;
+    s.addFile("foto/a.txt", "nuovo");
+    const QString out = s.root() + "/out/";
+    for (const QString &name : {QStringLiteral("dir_0001/img_001.txt"), QStringLiteral("foto-1a.jpg")}) {
+        writeFile(out + name, "protetto");
+        ASSERT_EQ(::chmod(QFile::encodeName(out + name).constData(), 0444), 0);
+    }
+    s.build(out + "index.htm");
+    for (const QString &name : {QStringLiteral("dir_0001/img_001.txt"), QStringLiteral("foto-1a.jpg")}) {
+        EXPECT_EQ(readFile(out + name), "protetto") << name;
+        EXPECT_FALSE(QFileInfo::exists(keptName(out + name, 1))) << name << ": not moved either";
+    }
+    const QStringList texts = s.f.fakes.messages.texts();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_TRUE(texts[0].startsWith("Errore nella copia delle immagini ERR= 75")) << texts[0];
+    EXPECT_TRUE(texts[1].startsWith("Errore nella copia delle risorse ERR= 75")) << texts[1];
+}
+
+// A listed page whose copy takes its picture page's name: the copy is the page, and the
+// menu's link leads to it.
+TEST(SiteGuard, AListedPageCopiedUnderItsPicturePagesNameIsThePage)
+{
+    SiteFixture s;
+    s.addFile("foto/pagina.htm", "<html>la mia pagina</html>");
+    s.addFile("foto/b.txt");
+    const QString out = s.root() + "/out/";
+    QDir().mkpath(out);
+    s.build(out + "index.htm");
+    EXPECT_EQ(readFile(out + "dir_0001/img_001.htm"), "<html>la mia pagina</html>");
+    EXPECT_TRUE(readFile(out + "dir_0001/menu.htm").contains("img_001.htm"));
+    EXPECT_TRUE(QFileInfo::exists(out + "dir_0001/img_002.htm")) << "the next file has its page";
+    EXPECT_EQ(keptFiles(out), QStringList());
+    EXPECT_EQ(summaryLine(s), "");
+}
+
+// Two builds into one folder: the second, in another process, is refused at once and
+// writes nothing; a lock whose holder was killed blocks nothing.
+TEST(SiteGuard, OneBuildAtATimeIntoAFolder)
+{
+    SiteFixture s;
+    const QString out = s.root() + "/out/";
+    QDir().mkpath(out);
+    const QString other = s.root() + "/altra/x.txt";
+    writeFile(other, "altro");
+    for (int i = 1; i <= 3; ++i)
+        s.addFile(QStringLiteral("foto/f%1.txt").arg(i));
+    QString secondOutput;
+    int secondExit = -1;
+    bool asked = false;
+    s.f.fakes.progress.onReport = [&](const QString &report) {
+        if (asked || !report.startsWith("buildCopying"))
+            return;
+        asked = true;
+        QProcess second;
+        second.start(GAL_BUILD_SITE, {"--program", s.program(), "--page", out + "index.htm", other});
+        ASSERT_TRUE(second.waitForFinished(60000));
+        secondExit = second.exitCode();
+        secondOutput = QString::fromLocal8Bit(second.readAllStandardError());
+    };
+    s.build(out + "index.htm");
+    EXPECT_EQ(secondExit, 1);
+    EXPECT_TRUE(secondOutput.contains("message: Nella cartella di output " + out
+                                      + " e' gia' in corso un'altra Creazione INDEX.HTM !!!"))
+        << secondOutput;
+    // The first build's site, and nothing of the second.
+    EXPECT_EQ(QDir(out + "dir_0001").entryList({"img_*.txt"}, QDir::Files),
+              (QStringList{"img_001.txt", "img_002.txt", "img_003.txt"}));
+    EXPECT_EQ(readFile(out + "dir_0001/img_001.txt"), "data of foto/f1.txt");
+
+    // A holder killed while it held the lock.
+    QProcess holder;
+    holder.start("sh", {"-c", "exec 9>>\"$0\" && flock 9 && exec sleep 60", out + SiteLock::fileName()});
+    ASSERT_TRUE(holder.waitForStarted());
+    Watchdog watchdog(std::chrono::seconds(60), "the lock of a live holder");
+    while (!SiteLock(out).taken())
+        QThread::msleep(10);
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished());
+    QProcess third;
+    third.start(GAL_BUILD_SITE, {"--program", s.program(), "--page", out + "altro.htm", other});
+    ASSERT_TRUE(third.waitForFinished(60000));
+    EXPECT_EQ(third.exitCode(), 0) << third.readAllStandardError().toStdString();
+    EXPECT_EQ(readFile(out + "dir_0001/img_001.txt"), "altro");
+}
+
+}  // namespace
+}  // namespace gal::test
