@@ -2,6 +2,7 @@
 // destroyed; write-protected files, also for the administrator; a listed page copied
 // under its picture page's name; one build at a time into a folder, across processes.
 #include "pictures.h"
+#include "scan_fixture.h"
 #include "site_fixture.h"
 #include "site_lock.h"
 #include "site_record.h"
@@ -149,6 +150,36 @@ TEST(SiteGuard, AListedPageCopiedUnderItsPicturePagesNameIsThePage)
     EXPECT_TRUE(QFileInfo::exists(out + "dir_0001/img_002.htm")) << "the next file has its page";
     EXPECT_EQ(keptFiles(out), QStringList());
     EXPECT_EQ(summaryLine(s), "");
+}
+
+// A scan of a folder that holds a site: the copies and the pages are listed, as any file;
+// the web images, which the program made beyond them, are not.
+TEST(SiteGuard, TheScanPassesOverTheSitesWebImages)
+{
+    SiteFixture s;
+    for (const char *name : {"foto/a.jpg", "foto/b.jpg"}) {
+        ASSERT_TRUE(writePicture(s.root() + u'/' + QString::fromUtf8(name), {2400, 1800}));
+        s.addEntry(s.root() + u'/' + QString::fromUtf8(name));
+    }
+    const QString out = s.root() + "/out/";
+    QDir().mkpath(out);
+    s.build(out + "index.htm");
+    ASSERT_TRUE(QFileInfo::exists(out + "dir_0001/img_001_anteprima.jpg"));
+    ASSERT_TRUE(QFileInfo::exists(out + "dir_0001/img_002_schermo.jpg"));
+
+    s.f.click("Command2");  // a new list
+    QStringList listed = scan(s.f, out, "jpg");
+    for (QString &entry : listed)
+        entry = entry.mid(out.size());
+    EXPECT_EQ(listed.filter("dir_0001/img_"), (QStringList{"dir_0001/img_001.jpg", "dir_0001/img_002.jpg"}));
+    EXPECT_TRUE(listed.contains("dir_0001/puls_sx3.jpg")) << "the Parts' files are listed";
+    EXPECT_TRUE(listed.contains("foto-1a.jpg"));
+
+    // A site of the site, from that list.
+    s.f.fakes.messages.shown.clear();
+    QDir().mkpath(s.root() + "/altro");
+    s.build(s.root() + "/altro/index.htm");
+    EXPECT_EQ(s.f.fakes.messages.texts().filter("ERR="), QStringList());
 }
 
 // Two builds into one folder: the second, in another process, is refused at once and
