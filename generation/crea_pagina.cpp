@@ -331,10 +331,32 @@ bool PageRun::startCopy(const Upcoming &next, const ListedFile &file, int folder
     // that name (a link to one) is left alone, and the folder's copies fail.
     if (position == 1) {
         const QString album = m_state.Path_Output + naming::albumFolder(folder, upper());
-        if (!m_listed.holds(album) && !m_platform.fs.makeDir(album))
-            m_madeFolder = folder;
+        if (!m_listed.holds(album)) {
+            if (!m_platform.fs.makeDir(album))
+                m_madeFolder = folder;
+            else
+                albumInChosenCase(folder, album);
+        }
     }
     return beginCopy(name, folder, position, file);
+}
+
+// On a file system without letter case (a camera card, a stick), the folder that an
+// earlier build made in the other case is the folder asked for: it takes the chosen case,
+// as the pages' links name it. Not where a listed file lies in it, whose name would change.
+void PageRun::albumInChosenCase(int folder, const QString &album)
+{
+    const QString other = m_state.Path_Output + naming::albumFolder(folder, !upper());
+    if (m_entryFolders.isEmpty()) {
+        for (const QString &entry : std::as_const(m_entries))
+            m_entryFolders.insert(folderPart(m_platform.fs.absolute(entry)).toCaseFolded());
+        m_entryFolders.insert(QString());  // filled
+    }
+    const QString folded = (m_platform.fs.absolute(album) + u'/').toCaseFolded();
+    for (const QString &holding : std::as_const(m_entryFolders))
+        if (!holding.isEmpty() && holding.startsWith(folded))
+            return;
+    m_platform.fs.rename(other, album);
 }
 
 QString PageRun::renameNext(const Upcoming &next, const ListedFile &file)

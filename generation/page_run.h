@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -87,6 +88,7 @@ private:
     bool startCopy(int folder, int position);
     bool startCopy(const Upcoming &next, const ListedFile &file, int folder, int position);
     QString renameNext(const Upcoming &next, const ListedFile &file);
+    void albumInChosenCase(int folder, const QString &album);
     void processEvents();
     bool beginCopy(const QString &name, int folder, int position, const ListedFile &file);
     // The copies of the entries coming next, and the images of the folders they fill, read
@@ -229,6 +231,7 @@ private:
     // What the copies, the pages and the closings write to and read from, for mayTakeAhead.
     QList<FileId> m_resourceFolders;
     QHash<QString, FileId> m_folderIds;
+    QSet<QString> m_entryFolders;  // the folders of the entries, case folded, once needed
 };
 
 }  // namespace gal

@@ -650,6 +650,33 @@ FsError RealFileSystem::placeCopy(StagedCopy &staged, const QString &, const QSt
     return failure;
 }
 
+namespace {
+
+// Whether `to` names the entry `from` only because its file system ignores letter case: the
+// same folder, names that differ in case alone, and no entry of exactly the name `to`.
+bool sameEntryInOtherCase(const QString &from, const QString &to)
+{
+    const qsizetype slash = from.lastIndexOf(u'/');
+    if (slash != to.lastIndexOf(u'/') || from.left(slash + 1) != to.left(slash + 1)
+        || from.toCaseFolded() != to.toCaseFolded())
+        return false;
+    const QByteArray folder = native(slash < 0 ? QStringLiteral(".") : from.left(slash + 1));
+    const QByteArray name = native(to.mid(slash + 1));
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    bool listed = false;
+    while (const struct dirent *d = ::readdir(dir))
+        if (name == d->d_name) {
+            listed = true;
+            break;
+        }
+    ::closedir(dir);
+    return !listed;
+}
+
+}  // namespace
+
 FsError RealFileSystem::rename(const QString &from, const QString &to)
 {
     if (from == to)
@@ -660,8 +687,11 @@ FsError RealFileSystem::rename(const QString &from, const QString &to)
         return {};
     int e = errno;
     struct stat fs, ts;
-    if (e == EEXIST && ::stat(f.constData(), &fs) == 0 && ::stat(t.constData(), &ts) == 0
-        && fs.st_dev == ts.st_dev && fs.st_ino == ts.st_ino) {
+    // (A file system in user space may not know RENAME_NOREPLACE, and say EINVAL; it may
+    // also give one file other inode numbers under names of other case.)
+    if ((e == EEXIST || e == EINVAL || e == ENOSYS) && ::stat(f.constData(), &fs) == 0
+        && ::stat(t.constData(), &ts) == 0
+        && ((fs.st_dev == ts.st_dev && fs.st_ino == ts.st_ino) || sameEntryInOtherCase(from, to))) {
         // The same file under another case on a file system that ignores case.
         if (::rename(f.constData(), t.constData()) == 0)
             return {};

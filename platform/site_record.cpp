@@ -64,6 +64,7 @@ void SiteRecord::load(const QString &folder)
     std::lock_guard lock(m_mutex);
     m_folder = folder;
     m_entries.clear();
+    m_folded.clear();
     const QByteArray path = nativePath(folder + fileName());
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
@@ -91,8 +92,11 @@ void SiteRecord::load(const QString &folder)
         e.webImage = line.at(0) == 'w';
         e.size = line.mid(a + 1, b - a - 1).toLongLong(&sizeOk);
         e.time = line.mid(b + 1, c - b - 1).toLongLong(&timeOk);
-        if (sizeOk && timeOk)
-            m_entries.insert(pathFromNative(line.mid(c + 1)), e);
+        if (sizeOk && timeOk) {
+            const QString key = pathFromNative(line.mid(c + 1));
+            m_entries.insert(key, e);
+            m_folded.insert(key.toCaseFolded(), key);
+        }
     }
 }
 
@@ -107,6 +111,19 @@ bool SiteRecord::heldAsItIs(const QString &key, const struct stat &st) const
 {
     const auto found = m_entries.constFind(key);
     return found != m_entries.constEnd() && found->size == st.st_size && found->time == changeTime(st);
+}
+
+// On a file system without letter case the file found under a name is the one the record
+// holds under that name in another case: the same size and time to the nanosecond tell it.
+bool SiteRecord::heldInAnyCase(const QString &key, const struct stat &st) const
+{
+    if (heldAsItIs(key, st))
+        return true;
+    const QStringList keys = m_folded.values(key.toCaseFolded());
+    for (const QString &other : keys)
+        if (heldAsItIs(other, st))
+            return true;
+    return false;
 }
 
 SiteRecord::OwnBytes SiteRecord::sameAs(const QByteArray &bytes)
@@ -144,7 +161,7 @@ FsError SiteRecord::makeWay(const QString &path, const OwnBytes &own)
         return fsError(err::PathFileAccess);
     {
         std::lock_guard lock(m_mutex);
-        if (heldAsItIs(relative(path), st))
+        if (heldInAnyCase(relative(path), st))
             return {};
     }
     if (own) {
@@ -179,8 +196,11 @@ void SiteRecord::wrote(const QString &path, bool webImage)
         return;
     std::lock_guard lock(m_mutex);
     const QString key = relative(path);
-    if (!key.isEmpty())
-        m_entries.insert(key, {qint64(st.st_size), changeTime(st), webImage});
+    if (key.isEmpty())
+        return;
+    if (!m_entries.contains(key))
+        m_folded.insert(key.toCaseFolded(), key);
+    m_entries.insert(key, {qint64(st.st_size), changeTime(st), webImage});
 }
 
 bool SiteRecord::save()

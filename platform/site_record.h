@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMultiHash>
 #include <QString>
 #include <QStringList>
 
@@ -62,10 +63,12 @@ private:
     };
     QString relative(const QString &path) const;
     bool heldAsItIs(const QString &key, const struct stat &st) const;
+    bool heldInAnyCase(const QString &key, const struct stat &st) const;
 
     mutable std::mutex m_mutex;
     QString m_folder;
     QHash<QString, Entry> m_entries;
+    QMultiHash<QString, QString> m_folded;  // the keys by their case-folded form
     QStringList m_kept;
 };
 

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace gal::test {
@@ -180,6 +181,74 @@ TEST(SiteGuard, TheScanPassesOverTheSitesWebImages)
     QDir().mkpath(s.root() + "/altro");
     s.build(s.root() + "/altro/index.htm");
     EXPECT_EQ(s.f.fakes.messages.texts().filter("ERR="), QStringList());
+}
+
+// An exFAT file system, as on a camera card or a stick, through FUSE over a loop device: it
+// needs the administrator, /dev/fuse and a free loop device, else the test says why it
+// skips.
+struct ExfatMount {
+    QTemporaryDir dir;
+    QString image = dir.path() + "/card.img";
+    QString mountPoint = dir.path() + "/card";
+    QString device;
+    bool mounted = false;
+    QString whyNot;
+
+    ExfatMount()
+    {
+        QDir().mkpath(mountPoint);
+        const auto run = [](const QString &command) {
+            return std::system(QFile::encodeName(command + " >/dev/null 2>&1").constData()) == 0;
+        };
+        if (!run("truncate -s 64M '" + image + "'") || !run("mkfs.exfat '" + image + "'")) {
+            whyNot = "mkfs.exfat (exfatprogs) cannot make an exFAT image";
+            return;
+        }
+        QProcess losetup;
+        losetup.start("losetup", {"-f", "--show", image});
+        if (!losetup.waitForFinished() || losetup.exitCode() != 0) {
+            whyNot = "no loop device for the image (losetup: " + QString::fromLocal8Bit(losetup.readAllStandardError()).trimmed() + ")";
+            return;
+        }
+        device = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+        if (!run("mount.exfat-fuse '" + device + "' '" + mountPoint + "'")) {
+            whyNot = "mount.exfat-fuse (exfat-fuse) cannot mount it here";
+            return;
+        }
+        mounted = true;
+    }
+    ~ExfatMount()
+    {
+        if (mounted)
+            std::system(QFile::encodeName("fusermount3 -u '" + mountPoint + "' >/dev/null 2>&1").constData());
+        if (!device.isEmpty())
+            std::system(QFile::encodeName("losetup -d '" + device + "' >/dev/null 2>&1").constData());
+    }
+};
+
+// On a file system without letter case, an upper-case build over a lower-case one: the
+// folders and files take the chosen case, as the pages' links name them.
+TEST(SiteGuard, WithoutLetterCaseTheSiteStillTakesTheChosenCase)
+{
+    ExfatMount card;
+    if (!card.mounted)
+        GTEST_SKIP() << "no exFAT here: " << card.whyNot.toStdString();
+    SiteFixture s;
+    s.addFile("foto/a.txt");
+    s.addFile("foto/b.txt");
+    const QString out = card.mountPoint + u'/';
+    s.build(out + "index.htm");
+    ASSERT_TRUE(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot).contains("dir_0001"));
+    s.upperCase();
+    s.f.fakes.messages.shown.clear();
+    s.f.fakes.messages.answers << true;  // the page is there already
+    s.build(out + "index.htm");
+    EXPECT_EQ(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"DIR_0001"});
+    const QStringList files = QDir(out + "DIR_0001").entryList(QDir::Files);
+    EXPECT_TRUE(files.contains("IMG_001.TXT") && files.contains("MENU.HTM") && files.contains("IMG_002.HTM"))
+        << files.join(", ").toStdString();
+    EXPECT_EQ(files.filter("(utente"), QStringList()) << "the program's files are its own in any case";
+    EXPECT_TRUE(readFile(out + "INDEX.HTM").contains("\"DIR_0001/MENU.HTM\""));
 }
 
 // Two builds into one folder: the second, in another process, is refused at once and
