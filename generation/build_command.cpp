@@ -74,6 +74,7 @@ void BuildCommand::Command1_Click()
                                 "oppure scegliere un'altra cartella."));
         return;
     }
+    removeLeftovers(out.Path_Output);
 
     m_state.Path_Output = out.Path_Output;
     m_state.Nome_Output = out.Nome_Output;

@@ -26,4 +26,9 @@ private:
     bool m_taken = false;
 };
 
+// What a build killed in the folder left behind, removed by the next one once it holds the
+// lock: the hidden temporary files of the page (".index.htm.<n>.tmp") and of the images and
+// the record (".<name>.part-<n>"), beside the page and in the album folders.
+void removeLeftovers(const QString &folder);
+
 }  // namespace gal

@@ -153,6 +153,25 @@ TEST(SiteGuard, AListedPageCopiedUnderItsPicturePagesNameIsThePage)
     EXPECT_EQ(summaryLine(s), "");
 }
 
+// What a killed build left beside the page and in the album folders goes with the next
+// build; hidden files of the user's stay.
+TEST(SiteGuard, TheTemporaryFilesOfAKilledBuildGo)
+{
+    SiteFixture s;
+    s.addFile("foto/a.txt");
+    const QString out = s.root() + "/out/";
+    const QStringList leftovers = {".index.htm.5x2kq01.tmp", "dir_0001/.img_001_anteprima.jpg.part-1f2e3d",
+                                   "DIR_0002/.immagini.js.part-a0", ".galventorium-sito.part-4242"};
+    const QStringList users = {".mio.tmp", ".nascosto", "dir_0001/.part-di-me", "altra/.x.y.tmp"};
+    for (const QString &name : leftovers + users)
+        writeFile(out + name, "x");
+    s.build(out + "index.htm");
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(out + name)) << name;
+    for (const QString &name : users)
+        EXPECT_TRUE(QFileInfo::exists(out + name)) << name;
+}
+
 // A scan of a folder that holds a site: the copies and the pages are listed, as any file;
 // the web images, which the program made beyond them, are not.
 TEST(SiteGuard, TheScanPassesOverTheSitesWebImages)
