@@ -305,6 +305,11 @@ bool ImageMaker::make(const Job &job, Result &result)
         return false;
     // A picture whose images cannot be made after all is no longer counted among them.
     m_picturesFound.fetch_add(1, std::memory_order_relaxed);
+    webimages::Sizes own;
+    if (webimages::isOwnPreview(fd, header, own)) {
+        result = named(job, own);
+        return true;
+    }
     reserve(header.memory);
     const webimages::Made made = webimages::make(fd, header, m_cancel);
     release(header.memory);

@@ -452,6 +452,25 @@ Header inspect(int fd)
     return h;
 }
 
+bool isOwnPreview(int fd, const Header &header, Sizes &sizes)
+{
+    if (header.loader != Loader::Jpeg || header.needsScreenImage || header.tooLarge
+        || longSide(header.upright) > previewSide)
+        return false;
+    // The end marker within the last bytes (a camera may pad after it).
+    struct stat st;
+    char tail[64];
+    if (::fstat(fd, &st) != 0 || st.st_size < 4)
+        return false;
+    const qint64 n = std::min<qint64>(sizeof tail, st.st_size);
+    if (::pread(fd, tail, size_t(n), st.st_size - n) != n)
+        return false;
+    if (!QByteArray::fromRawData(tail, n).contains("\xFF\xD9"))
+        return false;
+    sizes = {header.upright, {}, header.upright};
+    return sizes.previewIsCopy();
+}
+
 namespace {
 // A file by its name, for the callers that have no descriptor.
 int openFile(const QString &path)
