@@ -437,12 +437,25 @@ Header inspect(int fd)
     const qint64 pixels = qint64(im->Xsize) * im->Ysize;
     h.tooLarge = pixels > maxPixels;
     h.memory = pixels * im->Bands * qint64(vips_format_sizeof(im->BandFmt));
-    // A progressive JPEG is held whole as its coefficients, two bytes for each sample,
-    // before the decoder gives its first row, shrunk or not.
+    // A progressive JPEG is held whole as its coefficients, two bytes for each sample of
+    // each band as it is stored (the colours at a half or a quarter), before the decoder
+    // gives its first row, shrunk or not; the rows then come at the shrink's size.
     int interlaced = 0;
     if (loader == Loader::Jpeg && vips_image_get_typeof(im, "interlaced")
-        && vips_image_get_int(im, "interlaced", &interlaced) == 0 && interlaced)
-        h.memory = pixels * im->Bands * 3;
+        && vips_image_get_int(im, "interlaced", &interlaced) == 0 && interlaced) {
+        const char *subsampling = nullptr;
+        double samples = im->Bands;
+        if (vips_image_get_typeof(im, "jpeg-chroma-subsample")
+            && vips_image_get_string(im, "jpeg-chroma-subsample", &subsampling) == 0 && subsampling) {
+            if (std::strncmp(subsampling, "4:2:0", 5) == 0)
+                samples = 1 + (im->Bands - 1) / 4.0;
+            else if (std::strncmp(subsampling, "4:2:2", 5) == 0)
+                samples = 1 + (im->Bands - 1) / 2.0;
+        }
+        const int wanted = std::max(im->Xsize, im->Ysize) > screenSide ? screenSideAtLeast : previewSide;
+        const int shrink = shrinkFor(loader, h.stored, wanted);
+        h.memory = qint64(double(pixels) * samples * 2) + pixels * im->Bands / (qint64(shrink) * shrink);
+    }
     // The browser shows a JPEG (and a GIF, which may move) as it is, while it is small,
     // upright and in plain colours.
     const bool shownAsItIs = loader == Loader::Gif

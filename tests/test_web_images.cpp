@@ -450,7 +450,8 @@ TEST(WebImages, ACancelledDecodeEndsInTheMiddleOfItsRead)
     ASSERT_TRUE(writePicture(picture, {.width = 3000, .height = 2000, .progressive = true}));
     const webimages::Header header = webimages::inspect(picture);
     ASSERT_TRUE(header.readable());
-    EXPECT_GE(header.memory, qint64(3000) * 2000 * 3 * 2) << "its coefficients are in the budget";
+    // More than its decoded pixels: the coefficients, held whole, are in the budget.
+    EXPECT_GT(header.memory, qint64(3000) * 2000 * 3) << "its coefficients are in the budget";
     const QByteArray bytes = readFile(picture);
     const QString fifo = dir.path() + "/pipe.jpg";
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
