@@ -456,17 +456,20 @@ TEST(WebImages, ACancelledDecodeEndsInTheMiddleOfItsRead)
     const QString fifo = dir.path() + "/pipe.jpg";
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     Watchdog watchdog(std::chrono::seconds(20), "a decode that waits for the rest of its file");
-    std::atomic<bool> cancel = false;
+    std::atomic<bool> cancel = false, returned = false;
     std::thread feeder([&] {
         const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size() / 2)), bytes.size() / 2);
         QThread::msleep(200);
         cancel = true;
-        QThread::msleep(3000);  // the write end stays open: no end of file
+        // The write end stays open, so no end of file comes, until the decode has returned.
+        while (!returned)
+            QThread::msleep(10);
         ::close(fd);
     });
     const Made made = webimages::make(fifo, header, cancel);
+    returned = true;
     EXPECT_EQ(made.outcome, Made::Cancelled);
     feeder.join();
 }
