@@ -59,9 +59,25 @@ QString keptName(const QString &path, int attempt)
     return path.left(split) + mark + path.mid(split);
 }
 
+SiteRecord::~SiteRecord() { closeJournal(); }
+
+void SiteRecord::closeJournal()
+{
+    if (m_journal >= 0)
+        ::close(m_journal);
+    m_journal = -1;
+}
+
+QByteArray SiteRecord::line(const QString &key, const Entry &e)
+{
+    return (e.webImage ? "w " : "f ") + QByteArray::number(e.size) + ' ' + QByteArray::number(e.time) + ' '
+        + nativePath(key) + '\n';
+}
+
 void SiteRecord::load(const QString &folder)
 {
     std::lock_guard lock(m_mutex);
+    closeJournal();
     m_folder = folder;
     m_entries.clear();
     m_folded.clear();
@@ -200,12 +216,31 @@ void SiteRecord::wrote(const QString &path, bool webImage)
         return;
     if (!m_entries.contains(key))
         m_folded.insert(key.toCaseFolded(), key);
-    m_entries.insert(key, {qint64(st.st_size), changeTime(st), webImage});
+    const Entry e{qint64(st.st_size), changeTime(st), webImage};
+    m_entries.insert(key, e);
+    const QByteArray added = line(key, e);
+    if (added.count('\n') != 1)
+        return;
+    // The first line of a build goes into a file of the record made anew, which the
+    // following lines are added to.
+    if (m_journal < 0 && rewrite())
+        m_journal = ::open(nativePath(m_folder + fileName()).constData(),
+                           O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (m_journal >= 0 && ::write(m_journal, added.constData(), size_t(added.size())) != added.size())
+        closeJournal();
 }
 
 bool SiteRecord::save()
 {
     std::lock_guard lock(m_mutex);
+    closeJournal();
+    return rewrite();
+}
+
+// The record's file written anew, under a temporary name renamed into place: another name
+// of the old file (a backup made with cp -al) keeps its bytes.
+bool SiteRecord::rewrite()
+{
     QByteArray text = QByteArray(header) + '\n';
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         // Only what is still there as the program left it.
@@ -213,11 +248,9 @@ bool SiteRecord::save()
         if (::lstat(nativePath(m_folder + it.key()).constData(), &st) != 0 || !S_ISREG(st.st_mode)
             || !heldAsItIs(it.key(), st))
             continue;
-        const QByteArray name = nativePath(it.key());
-        if (name.contains('\n'))
-            continue;
-        text += (it->webImage ? "w " : "f ") + QByteArray::number(it->size) + ' ' + QByteArray::number(it->time) + ' '
-            + name + '\n';
+        const QByteArray added = line(it.key(), *it);
+        if (added.count('\n') == 1)
+            text += added;
     }
     const QByteArray final = nativePath(m_folder + fileName());
     const QByteArray temporary = final + ".part-" + QByteArray::number(qint64(::getpid()));

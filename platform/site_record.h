@@ -30,6 +30,9 @@ public:
 
     // An empty folder: the current one.
     explicit SiteRecord(const QString &folder = QString()) { load(folder); }
+    ~SiteRecord();
+    SiteRecord(const SiteRecord &) = delete;
+    SiteRecord &operator=(const SiteRecord &) = delete;
     // The record of the site in another folder, as it is on the disk; what was recorded for
     // the folder before is forgotten unsaved.
     void load(const QString &folder);
@@ -44,7 +47,8 @@ public:
     // unless it is the program's (see above). No error where the write may go on.
     FsError makeWay(const QString &path, const OwnBytes &own);
     // A file the build has just written, as it is now. webImage: a preview, a screen image
-    // or a folder's list of images.
+    // or a folder's list of images. Its line is added to the record's file at once, so that
+    // a build that is killed leaves its files recorded.
     void wrote(const QString &path, bool webImage = false);
     // Writes the record: what is still there as the program left it, with what was written.
     bool save();
@@ -66,7 +70,12 @@ private:
     bool heldInAnyCase(const QString &key, const struct stat &st) const;
 
     mutable std::mutex m_mutex;
+    void closeJournal();
+    bool rewrite();
+    static QByteArray line(const QString &key, const Entry &e);
+
     QString m_folder;
+    int m_journal = -1;    // the record's file, open for adding lines
     QHash<QString, Entry> m_entries;
     QMultiHash<QString, QString> m_folded;  // the keys by their case-folded form
     QStringList m_kept;

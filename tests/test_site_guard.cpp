@@ -95,6 +95,29 @@ TEST(SiteGuard, FilesWithTheProgramsBytesAreItsOwnWithoutARecord)
     EXPECT_TRUE(QFileInfo::exists(out + SiteRecord::fileName()));
 }
 
+// A build killed before it saved its record: each file it wrote is in the record's file
+// already, and the next build replaces it without keeping it aside.
+TEST(SiteGuard, TheFilesOfAKilledBuildAreRecorded)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    writeFile(folder + "dir_0001/img_001.htm", "pagina scritta");
+    {
+        SiteRecord record(folder);
+        record.wrote(folder + "dir_0001/img_001.htm");
+        // No save: the program is killed here.
+    }
+    SiteRecord next(folder);
+    EXPECT_FALSE(next.makeWay(folder + "dir_0001/img_001.htm", SiteRecord::sameAs("altra pagina")));
+    EXPECT_TRUE(next.keptAside().isEmpty());
+    EXPECT_EQ(readFile(folder + "dir_0001/img_001.htm"), "pagina scritta") << "makeWay itself writes nothing";
+    // A file it did not write is the user's.
+    writeFile(folder + "dir_0001/img_002.htm", "del utente");
+    EXPECT_FALSE(next.makeWay(folder + "dir_0001/img_002.htm", SiteRecord::sameAs("altra pagina")));
+    EXPECT_EQ(next.keptAside(), QStringList{folder + "dir_0001/img_002 (utente).htm"});
+    EXPECT_EQ(readFile(folder + "dir_0001/img_002 (utente).htm"), "del utente");
+}
+
 // The fallback below the home folder, where the user's own files lie.
 TEST(SiteGuard, TheHomeFallbackKeepsTheUsersFiles)
 {
