@@ -243,7 +243,7 @@ void frmALBUM::Form_Load()
     form.setText(TextBox::txtMAX_N_FILES, QStringLiteral("9"));
     form.setEnabled(Button::Command1, false);
     form.setEnabled(Button::Command5, false);
-    form.setText(TextBox::txtNOME_FILE_HTM, m_platform.fs.programFolder() + QStringLiteral("/index.htm"));
+    form.setText(TextBox::txtNOME_FILE_HTM, startOutputPage(m_platform.fs));
     form.setText(TextBox::txtPATH_RICERCA, m_platform.fs.homeFolder() + QStringLiteral("/GALVENTORIUM/"));
 }
 

@@ -1,7 +1,5 @@
 // Runs the tests inside a QApplication on the offscreen platform.
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,9 +10,6 @@ int main(int argc, char **argv)
     // The builds keep their web images in the cache below the test's own home folder.
     unsetenv("XDG_CACHE_HOME");
     QApplication app(argc, argv);
-    // What the program keeps between runs (the pickers' folders) stays with the test.
-    QTemporaryDir config;
-    setenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()).constData(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -336,7 +336,7 @@ TEST(Window, RealDialogsOpenOverTheWindow)
     };
     QtEvents events;
     QtMessages messages(events);
-    QtPickers pickers(events);
+    QtPickers pickers(events, f.home.path() + "/pickers.ini");
     for (int round = 0; round < 2; ++round) {
         QApplication::setActiveWindow(round == 0 ? f.window.get() : nullptr);
         seen.clear();

@@ -97,7 +97,9 @@ installed() {
     need setpriv
     make_root
     local home="$TMP/home" runtime="$TMP/runtime"
-    mkdir -p "$home" "$runtime"
+    mkdir -p "$home/.config" "$home/Immagini" "$runtime"
+    # An Italian desktop's pictures folder, as xdg-user-dirs names it.
+    echo 'XDG_PICTURES_DIR="$HOME/Immagini"' > "$home/.config/user-dirs.dirs"
     chmod 700 "$runtime"
     cp "$TEST_BIN" "$TMP/test_installed"
     chmod 755 "$TMP/test_installed"
@@ -106,7 +108,7 @@ installed() {
     # otherwise the caller, with the program folder made read-only as an installation's is.
     local as_user=()
     if [ "$(id -u)" = 0 ]; then
-        chown 65534:65534 "$home" "$runtime"
+        chown -R 65534:65534 "$home" "$runtime"
         as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     else
         chmod -R a-w "$ROOT/$PROGRAM"
