@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "main_module.h"
+#include "window_aids.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,6 +30,10 @@ void setUp(QCommandLineParser &parser, const Options &options)
                        "Si usa dalla sua finestra, che si apre avviando il programma senza opzioni.\n"
                        "Modelli e immagini delle pagine sono nella cartella del programma: ")
         + QCoreApplication::applicationDirPath());
+    parser.addPositionalArgument(QStringLiteral("cartella"),
+                                 QStringLiteral("La cartella di input immagini con cui si apre la finestra (di un file, "
+                                                "la sua cartella)."),
+                                 QStringLiteral("[cartella]"));
     parser.addOption(options.help);
     parser.addOption(options.version);
 }
@@ -63,7 +68,7 @@ std::optional<int> answerHelpOrVersion(int argc, char **argv)
     return std::nullopt;
 }
 
-std::optional<int> refuseOtherArguments()
+std::optional<int> refuseOtherArguments(QString *inputFolder)
 {
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() <= 1)
@@ -74,11 +79,18 @@ std::optional<int> refuseOtherArguments()
     QString problem;
     if (!parser.parse(arguments))
         problem = parser.errorText();
-    else if (!parser.positionalArguments().isEmpty())
-        problem = QStringLiteral("Argomento non previsto: ") + parser.positionalArguments().first()
-                  + QStringLiteral(" (cartelle e file si scelgono dalla finestra)");
-    else
+    else if (parser.positionalArguments().size() > 1)
+        problem = QStringLiteral("Argomento non previsto: ") + parser.positionalArguments().at(1)
+                  + QStringLiteral(" (si apre una sola cartella)");
+    else if (parser.positionalArguments().isEmpty())
         return std::nullopt;
+    else if (const QString folder = inputFolderFor(parser.positionalArguments().first()); folder.isEmpty())
+        problem = QStringLiteral("Cartella o file non trovato: ") + parser.positionalArguments().first();
+    else {
+        if (inputFolder)
+            *inputFolder = folder;
+        return std::nullopt;
+    }
     print(stderr, QStringLiteral("galventorium: ") + problem + QStringLiteral("\nLe opzioni: galventorium --help\n"));
     return 1;
 }
