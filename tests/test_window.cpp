@@ -491,6 +491,18 @@ TEST(Window, WhatAScreenReaderGets)
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(f.window->controls().listSelected(i)) << "the press runs the command";
 
+    // A row's actions select it alone, and add it or take it out.
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(f.control("List1"));
+    ASSERT_TRUE(rows && rows->child(2) && rows->child(2)->actionInterface());
+    rows->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(f.window->controls().listCurrentIndex(), 2);
+    rows->child(0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(f.window->controls().listSelected(0) && f.window->controls().listSelected(2));
+    EXPECT_FALSE(f.window->controls().listSelected(1));
+    rows->child(2)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(f.window->controls().listSelected(2));
+    EXPECT_TRUE(rows->child(0)->state().selected);
+
     EXPECT_EQ(QAccessible::queryAccessibleInterface(f.control("cmdFINE"))->text(QAccessible::Name), "Fine");
     EXPECT_EQ(f.control<QPushButton>("cmdFINE")->text(), "F I N E");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(f.window.get())->role(), QAccessible::Window);

@@ -6,7 +6,8 @@
 # Each check prints a line when it passes:
 #   names    every control the window shows has a name
 #   actions  the accessible actions of "Selez.tutti" and "Deselez.tutti" run their command,
-#            "F I N E" is read as "Fine", the credit is read once, the window is a frame
+#            a row's action selects it, "F I N E" is read as "Fine", the credit is read
+#            once, the window is a frame
 #   answers  queries sent during a scan and a long build are answered within a second,
 #            and the progress in the window and its title moves meanwhile
 #   sigterm  SIGTERM in the middle of a build ends the program within a second
@@ -354,8 +355,13 @@ def check_actions(program):
         program.queries.ask("%s of %s" % (action, option), lambda: actions.doAction(names.index(action)))
         program.wait_until("%s of %s" % (action, option),
                            lambda: program.queries.ask("a row's state", first_row_selected) == selected, 10)
-    print("desktop check: actions: the options' %s and %s run their commands, Fine, the credit once, a frame"
-          % ("Toggle", "Press"))
+    # A row selected by its own action.
+    row = program.queries.ask("a row", lambda: rows.getChildAtIndex(0))
+    row_actions = program.queries.ask("the actions of a row", lambda: row.queryAction())
+    program.queries.ask("pressing a row", lambda: row_actions.doAction(0))
+    program.wait_until("a row's action", lambda: program.queries.ask("a row's state", first_row_selected), 10)
+    print("desktop check: actions: the options' Toggle and Press run their commands, a row's action selects it,"
+          " Fine, the credit once, a frame")
 
 
 def start_screen():
