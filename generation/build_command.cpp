@@ -34,11 +34,10 @@ QString fallbackFolder(const FileSystem &fs)
     return fs.homeFolder() + QStringLiteral("/Galventorium");
 }
 
-bool BuildCommand::refuse(const QString &reason)
+void BuildCommand::refuse(const QString &reason)
 {
     m_platform.messages.beep();
     m_platform.messages.showOk(reason);
-    return false;
 }
 
 void BuildCommand::Command1_Click()
