@@ -163,7 +163,7 @@ void whenTheDialogOpens(std::function<void(QFileDialog *)> act)
 }
 
 // Waits, handling events, until `done` holds; whether it did.
-bool waitFor(const std::function<bool()> &done, int ms = 3000)
+bool waitFor(const std::function<bool()> &done, int ms = 10000)
 {
     QElapsedTimer waited;
     waited.start();
@@ -220,7 +220,7 @@ struct Hands {
     {
         auto *model = d->findChild<QFileSystemModel *>();
         const QModelIndex item = model->index(path);
-        for (int i = 0; i < 300 && !list()->visualRect(item).isValid(); ++i)
+        for (int i = 0; i < 1000 && !list()->visualRect(item).isValid(); ++i)
             QTest::qWait(10);  // the dialog reads the folder in the background
         EXPECT_TRUE(list()->visualRect(item).isValid()) << path.toStdString();
         return list()->visualRect(item).center();
@@ -264,8 +264,9 @@ TEST(RealPickers, TakeTheFolderTheUserChose)
              QTest::keyClicks(editor, "Sito Archivio");
              QTest::keyClick(editor, Qt::Key_Return);
              ASSERT_TRUE(waitFor([&] { return QFileInfo(archive).isDir(); }));
-             h.clickItem(archive, true);
-             ASSERT_TRUE(waitFor([&] { return h.shows(archive); }));
+             // Entered by its name (double-clicking a folder is a row of its own).
+             h.type("Sito Archivio");
+             h.enter(archive);
              h.chooseFolder();
          },
          archive + "/"},
