@@ -135,8 +135,10 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     if (!currentFilter().trimmed.isEmpty()) {
         for (qsizetype i = 0; i < listing.fileCount(); ++i) {
             const QStringView name = listing.file(i);
-            if (!fileMatches(name))
+            if (!fileMatches(name)) {
+                m_platform.progress.scanPassedOver(name);
                 continue;
+            }
             if (site && site->holdsWebImage(QString(folder).append(name)))
                 continue;
             m_form.listAppend(folder, name);

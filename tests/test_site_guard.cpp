@@ -118,7 +118,7 @@ TEST(SiteGuard, TheFilesOfAKilledBuildAreRecorded)
     EXPECT_EQ(readFile(folder + "dir_0001/img_002 (utente).htm"), "del utente");
 }
 
-// The fallback below the home folder, where the user's own files lie.
+// The fallback folder below the home folder, where files of the user's may lie too.
 TEST(SiteGuard, TheHomeFallbackKeepsTheUsersFiles)
 {
     SiteFixture s;
@@ -126,7 +126,7 @@ TEST(SiteGuard, TheHomeFallbackKeepsTheUsersFiles)
     const QString out = s.root() + "/out/";
     QDir().mkpath(out);
     s.f.fakes.fs.fail(FaultyFileSystem::Create, out + "index.htm", err::PathNotFound, 1);
-    const QString home = s.f.home.path() + u'/';
+    const QString home = s.f.home.path() + "/Galventorium/";
     writeFile(home + "pulsante.jpg", "il mio pulsante");
     writeFile(home + "dir_0001/img_001.jpg", "la mia foto");
     s.build(out + "index.htm");
