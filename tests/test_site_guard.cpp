@@ -261,8 +261,12 @@ struct ExfatMount {
     }
     ~ExfatMount()
     {
+        // The build made the output folder current: the mount is busy until we leave it.
+        QDir::setCurrent(dir.path());
         if (mounted)
-            std::system(QFile::encodeName("fusermount3 -u '" + mountPoint + "' >/dev/null 2>&1").constData());
+            std::system(QFile::encodeName("fusermount3 -u '" + mountPoint + "' >/dev/null 2>&1 || umount -l '"
+                                          + mountPoint + "' >/dev/null 2>&1")
+                            .constData());
         if (!device.isEmpty())
             std::system(QFile::encodeName("losetup -d '" + device + "' >/dev/null 2>&1").constData());
     }
