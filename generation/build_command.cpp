@@ -5,6 +5,8 @@
 #include "listed_files.h"
 #include "page_run.h"
 #include "resources.h"
+#include "site_lock.h"
+#include "site_record.h"
 #include "text_rules.h"
 
 #include <cmath>
@@ -20,6 +22,18 @@ OutputName outputName(const QString &boxText, bool upper)
     const qsizetype dot = out.Nome_Output.indexOf(u'.');
     out.Nome_Pagina = (dot < 0 ? out.Nome_Output : out.Nome_Output.left(dot)) + inCase(QStringLiteral(".htm"), upper);
     return out;
+}
+
+QString startOutputPage(const FileSystem &fs)
+{
+    if (fs.canWrite(fs.programFolder()))
+        return fs.programFolder() + QStringLiteral("/index.htm");
+    return fs.picturesFolder() + QStringLiteral("/Galventorium/index.htm");
+}
+
+QString fallbackFolder(const FileSystem &fs)
+{
+    return fs.homeFolder() + QStringLiteral("/Galventorium");
 }
 
 void BuildCommand::refuse(const QString &reason)
@@ -55,12 +69,31 @@ void BuildCommand::Command1_Click()
         // A relative folder means what it meant when the box was read: below the folder
         // current now, before the build makes the output folder current.
         out.Path_Output = m_platform.fs.absolute(out.Path_Output);
+        // The start value's folder below the pictures folder is the program's to make.
+        const QString startFolder = folderPart(startOutputPage(m_platform.fs));
+        if (out.Path_Output == startFolder && !m_platform.fs.isFolder(startFolder)) {
+            const QString pictures = m_platform.fs.picturesFolder();
+            if (!m_platform.fs.isFolder(pictures))
+                m_platform.fs.makeDir(pictures);
+            m_platform.fs.makeDir(startFolder.chopped(1));
+        }
         if (FsError e = m_platform.fs.setCurrent(out.Path_Output)) {
             refuse(QStringLiteral("La cartella di output ") + out.Path_Output
                    + QStringLiteral(" non esiste o non e' accessibile !!!\r\r ERR=") + errText(e));
             return;
         }
     }
+
+    // One build at a time into a folder: a second one would mix its pages and images with
+    // the first one's. The lock ends with the build, or with the program however it ends.
+    SiteLock lock(out.Path_Output);
+    if (lock.taken()) {
+        refuse(QStringLiteral("Nella cartella di output ") + (out.Path_Output.isEmpty() ? QStringLiteral("./") : out.Path_Output)
+               + QStringLiteral(" e' gia' in corso un'altra Creazione INDEX.HTM !!!\r\rAttendere che finisca, "
+                                "oppure scegliere un'altra cartella."));
+        return;
+    }
+    removeLeftovers(out.Path_Output);
 
     m_state.Path_Output = out.Path_Output;
     m_state.Nome_Output = out.Nome_Output;
@@ -71,8 +104,10 @@ void BuildCommand::Command1_Click()
 
     m_running = true;
     m_form.lockForBuild(true);
+    SiteRecord record(m_state.Path_Output);
     {
         ListedFiles listed(m_platform.fs, m_form.listEntries());
+        listed.useRecord(&record);
         ResourceSet resources(m_form, m_platform.fs);
         ImageMaker images(listed, m_form.upperCase(), ImageCache::folderFor(m_platform.fs.homeFolder()));
         PageRun run(m_form, m_state, m_platform, resources, listed);
@@ -85,12 +120,14 @@ void BuildCommand::Command1_Click()
             if (run.began())
                 m_platform.progress.buildResources();
             Copia_Risorse(m_form, m_state, m_platform, resources, listed);
-            if (run.began())
+            if (run.began()) {
+                m_platform.progress.buildKeptAside(int(record.keptAside().size()));
                 m_platform.progress.buildEnded();
+            }
         }
-        // Only a page this build wrote is offered: not one it failed to write, nor an older
-        // one that it left alone.
-        if (!ending && !m_platform.events.quitting() && run.pageWritten()) {
+        // A page this build wrote is offered, and the old page the user chose to keep; not
+        // one it failed to write, nor one that is not there at all.
+        if (!ending && !m_platform.events.quitting() && (run.pageWritten() || run.keptExistingPage())) {
             const QString page = m_state.Path_Output + m_state.Nome_Pagina;
             if (m_platform.messages.askYesNo(QStringLiteral("Visualizzo la pagina creata ") + page
                                              + QStringLiteral(" (S/N) ")))
@@ -98,6 +135,8 @@ void BuildCommand::Command1_Click()
             m_form.setEnabled(Button::Command5, true);
         }
     }
+    // After the image maker's end, which writes the last of them.
+    record.save();
     m_form.lockForBuild(false);
     m_running = false;
 }

@@ -71,6 +71,7 @@ public:
         webimages::Sizes sizes;
         QString preview;
         QString screen;  // empty: the copy serves
+        QByteArray cacheKey;  // the cache's key of the file the images came from; empty: none
     };
     // The list of one folder, by position, as the menu and the picture pages read it.
     static QByteArray imagesData(const QMap<int, Result> &results,
@@ -93,8 +94,9 @@ private:
     Result named(const Job &job, const webimages::Sizes &sizes) const;
     bool place(const QString &path, const QByteArray &data);
     void finishJob(const Job &job, const Result *result, folderdata::FileFacts facts);
-    // Read once per picture: kept in the cache beside its web images.
-    metadata::Metadata metadataOf(const Job &job) const;
+    // Read once per picture: kept in the cache beside its web images, under the key its
+    // images came by (none where the listed file no longer holds the copy's bytes).
+    metadata::Metadata metadataOf(const Job &job, const QByteArray &key) const;
     void writeList(std::unique_lock<std::mutex> &lock, int folder);
     void reserve(qint64 bytes);
     void release(qint64 bytes);

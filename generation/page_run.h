@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -35,6 +36,8 @@ public:
     bool stopped() const { return m_stopped; }
     // The run wrote its page whole: created, every line written and the file closed.
     bool pageWritten() const { return m_pageWritten; }
+    // The page was there and the user chose to keep it (No to the question).
+    bool keptExistingPage() const { return m_keptExistingPage; }
     // The web images of the copies, made while the run goes on; the run ends when they are
     // done.
     void makeImagesWith(ImageMaker *images) { m_images = images; }
@@ -87,6 +90,7 @@ private:
     bool startCopy(int folder, int position);
     bool startCopy(const Upcoming &next, const ListedFile &file, int folder, int position);
     QString renameNext(const Upcoming &next, const ListedFile &file);
+    void albumInChosenCase(int folder, const QString &album);
     void processEvents();
     bool beginCopy(const QString &name, int folder, int position, const ListedFile &file);
     // The copies of the entries coming next, and the images of the folders they fill, read
@@ -186,6 +190,8 @@ private:
     QString m_pagePath;       // the page created, at its fallback path after a recovery
     QString m_requestedPage;  // Nome_Pagina as the build asked for it
     bool m_pageWritten = false;
+    bool m_keptExistingPage = false;
+    int m_recoveryWarnings = 0;  // the page's recovery boxes, shown before the build's figures start
     bool m_busy = false;
     bool m_began = false;
     bool m_stopped = false;
@@ -222,9 +228,6 @@ private:
     int m_closings = 0;          // folders whose images were copied
     int m_imagesStagedFor = 1;   // the folder closings whose images are read ahead, up to
     bool m_imagesEarly = false;
-    // A write of the build's own files gives way to a file that is there unless it is a
-    // listed file.
-    ExistingCheck m_listedCheck;
     QHash<QString, SplitTemplate> m_split;
     ImageMaker *m_images = nullptr;
     std::pair<int, int> m_imagesReported{0, 0};
@@ -233,6 +236,7 @@ private:
     // What the copies, the pages and the closings write to and read from, for mayTakeAhead.
     QList<FileId> m_resourceFolders;
     QHash<QString, FileId> m_folderIds;
+    QSet<QString> m_entryFolders;  // the folders of the entries, case folded, once needed
 };
 
 }  // namespace gal

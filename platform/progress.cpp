@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace gal {
 
 namespace {
@@ -55,7 +57,14 @@ void ProgressModel::scanStarted()
     m_found = 0;
     m_foldersRead = 0;
     m_folder.clear();
+    m_passedOver.clear();
     changed();
+}
+
+void ProgressModel::scanPassedOver(QStringView name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    ++m_passedOver[dot < 0 ? QStringLiteral("senza tipo") : name.sliced(dot).toString().toLower()];
 }
 
 void ProgressModel::scanFolder(const QString &folder)
@@ -84,7 +93,7 @@ void ProgressModel::buildStarted(int total)
     m_phase = Phase::Build;
     m_start = now();
     m_total = total;
-    m_done = m_copied = m_folders = m_warnings = m_previews = m_previewsTotal = 0;
+    m_done = m_copied = m_folders = m_warnings = m_previews = m_previewsTotal = m_keptAside = 0;
     m_albumFolder.clear();
     m_lastFolderCounted.clear();
     changed();
@@ -129,6 +138,12 @@ void ProgressModel::buildResources()
     changed();
 }
 
+void ProgressModel::buildKeptAside(int files)
+{
+    m_keptAside = files;
+    changed();
+}
+
 void ProgressModel::buildEnded()
 {
     m_ended = Phase::Build;
@@ -168,6 +183,23 @@ void ProgressModel::commandStarted()
         return;
     m_phase = Phase::Idle;
     changed();
+}
+
+QString ProgressModel::passedOverText() const
+{
+    if (m_passedOver.isEmpty())
+        return QString();
+    // The commonest types first, so that the line says most where it is cut.
+    QList<QPair<QString, int>> types;
+    for (auto it = m_passedOver.constBegin(); it != m_passedOver.constEnd(); ++it)
+        types.append({it.key(), it.value()});
+    std::sort(types.begin(), types.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    QStringList parts;
+    for (const auto &[type, count] : std::as_const(types))
+        parts.append(QString::number(count) + u' ' + type);
+    return QStringLiteral("non elencati: ") + parts.join(QStringLiteral(", "));
 }
 
 ProgressModel::View ProgressModel::view() const
@@ -224,16 +256,20 @@ ProgressModel::View ProgressModel::view() const
         v.barValue = m_sortTotal > 0 ? m_sortRead : 1;
         break;
     case Phase::Summary:
-        if (m_ended == Phase::Sort)
+        if (m_ended == Phase::Sort) {
             v.line1 = QStringLiteral("Ordinati ") + counted(m_sortTotal, "file", "files")
                 + QStringLiteral(" per data di scatto, ") + clock;
-        else if (m_ended == Phase::Scan)
+        } else if (m_ended == Phase::Scan) {
             v.line1 = QStringLiteral("Trovati ") + counted(m_found, "file", "files") + QStringLiteral(" in ")
                 + counted(m_foldersRead, "cartella", "cartelle") + QStringLiteral(", ") + clock;
-        else
+            v.line2 = passedOverText();
+        } else
             v.line1 = counted(m_copied, "file", "files") + QStringLiteral(" in ")
                 + counted(m_folders, "cartella", "cartelle") + QStringLiteral(", ")
                 + counted(m_warnings, "avviso", "avvisi") + QStringLiteral(", ") + clock;
+        if (m_ended == Phase::Build && m_keptAside > 0)
+            v.line2 = QStringLiteral("Tenuti a parte: ") + counted(m_keptAside, "file", "files")
+                + QStringLiteral(" (utente)");
         v.title = v.line1;
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <functional>
 
@@ -17,6 +18,8 @@ public:
     virtual void scanStarted() = 0;
     virtual void scanFolder(const QString &folder) = 0;
     virtual void scanListed() = 0;
+    // A file of a folder read that the type asked for leaves out.
+    virtual void scanPassedOver(QStringView name) = 0;
     virtual void scanEnded() = 0;
 
     // A build of `total` entries. Each file's copy starts into an album folder, then the
@@ -29,6 +32,9 @@ public:
     virtual void buildPreviews(int done, int total) = 0;
     // The templates and images copied beside the page, after the album folders.
     virtual void buildResources() = 0;
+    // Files of the user's found at the site's names, kept beside under names of their own:
+    // the count so far, told once in the summary.
+    virtual void buildKeptAside(int files) = 0;
     virtual void buildEnded() = 0;
 };
 
@@ -55,6 +61,7 @@ public:
     void scanStarted() override;
     void scanFolder(const QString &folder) override;
     void scanListed() override;
+    void scanPassedOver(QStringView name) override;
     void scanEnded() override;
     void buildStarted(int total) override;
     void buildCopying(const QString &albumFolder) override;
@@ -62,6 +69,7 @@ public:
     void buildWarning() override;
     void buildPreviews(int done, int total) override;
     void buildResources() override;
+    void buildKeptAside(int files) override;
     void buildEnded() override;
 
     // The file list sorted by the dates its pictures were taken: `total` files to read.
@@ -93,6 +101,8 @@ protected:
 private:
     void changed();
     qint64 elapsed() const;
+    // "non elencati: 2 .jpeg, 1 .png", or empty.
+    QString passedOverText() const;
 
     Phase m_phase = Phase::Idle;
     Phase m_ended = Phase::Idle;  // the work the summary tells of
@@ -102,6 +112,7 @@ private:
     int m_found = 0;
     int m_foldersRead = 0;
     QString m_folder;
+    QHash<QString, int> m_passedOver;  // by type, ".jpeg"
     // Build.
     int m_total = 0;
     int m_done = 0;
@@ -110,6 +121,7 @@ private:
     int m_warnings = 0;
     int m_previews = 0;
     int m_previewsTotal = 0;
+    int m_keptAside = 0;
     QString m_albumFolder;
     QString m_lastFolderCounted;
     // Sort.
