@@ -3,6 +3,7 @@
 #include "line_markers.h"
 #include "page_run.h"
 #include "text_rules.h"
+#include "up_to_date.h"
 
 #include <utility>
 
@@ -102,25 +103,28 @@ FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QStr
     *ownFileFailed = false;
     if (!page.opened)
         return page.error;
-    FsError failure;
-    std::unique_ptr<LineWriter> writer = m_platform.fs.create(destination, &failure, m_listedCheck);
-    if (!writer) {
-        *ownFileFailed = true;
-        return failure;
-    }
-
     const bool lastOfFolder = position == M;
-    writer->writeLines(fromTemplate(splitTemplate(templateListed, page), page,
-                                    [&](const QByteArray &line, const LineMarkers &marks) {
-                                        if (lastOfFolder && marks.nextFolder >= 0)
-                                            return Link_Successivo(line, marks.nextFolder);
-                                        return imageReferences(line, line, marks);
-                                    }));
+    const QByteArray text = fromTemplate(splitTemplate(templateListed, page), page,
+                                         [&](const QByteArray &line, const LineMarkers &marks) {
+                                             if (lastOfFolder && marks.nextFolder >= 0)
+                                                 return Link_Successivo(line, marks.nextFolder);
+                                             return imageReferences(line, line, marks);
+                                         });
+    FsError failure;
+    std::unique_ptr<LineWriter> writer;
+    if (!uptodate::holds(m_platform.fs, m_listed, destination, text)) {
+        writer = m_platform.fs.create(destination, &failure, m_listedCheck);
+        if (!writer) {
+            *ownFileFailed = true;
+            return failure;
+        }
+        writer->writeLines(text);
+    }
     if (page.error)
         failure = page.error;
     else if (page.lines.isEmpty())
         failure = pastEnd;
-    if (FsError e = writer->close()) {
+    if (FsError e = writer ? writer->close() : FsError{}) {
         failure = e;
         *ownFileFailed = true;
     }

@@ -53,8 +53,9 @@ public:
     void setStagingFolder(const QString &folder);
 
     // Reads a copy's bytes ahead, from the first of `names` that is there; `key` is the
-    // caller's name for them. The workers take them in the order asked.
-    void stage(qint64 key, const QStringList &names);
+    // caller's name for them. The workers take them in the order asked. Where the copy is
+    // likely to land at its turn already holds it (see up_to_date.h), nothing is read.
+    void stage(qint64 key, const QStringList &names, const QString &likelyDestination = {});
 
     // The copy of a listed file at its turn, into destination: from the bytes staged under
     // `key` when they came from the file `found` (where the caller found the file to copy,
@@ -78,12 +79,15 @@ public:
     // Copies made from bytes read ahead, and afresh, since the pipeline was made.
     int placedStaged() const { return m_placedStaged; }
     int copiedAfresh() const { return m_copiedAfresh; }
+    // Copies whose destination held them already, left alone.
+    int leftAlone() const { return m_leftAlone; }
 
 private:
     struct Job {
         qint64 key = 0;
         QStringList names;       // to stage: the names to try, in order
-        QString destination;     // to copy afresh or to place: names.first() to here
+        QString destination;     // to copy afresh or to place: names.first() to here; to
+                                 // stage: where the copy is likely to land
         bool fresh = false;
         std::shared_ptr<Job> toPlace;  // bytes staged by another job, to be given their name
         bool done = false;
@@ -120,6 +124,7 @@ private:
     Turn m_turn;
     JobPtr m_turnStaged;  // the bytes read ahead for it, not ready when it started
     JobPtr m_turnJob;     // its copy under way
+    bool m_turnCurrent = false;  // its destination holds the copy already
 
     std::mutex m_mutex;
     std::condition_variable m_work;  // a job came, or the workers end
@@ -133,6 +138,7 @@ private:
     std::vector<JobPtr> m_running;  // each worker's job, while it works on one
     int m_placedStaged = 0;
     int m_copiedAfresh = 0;
+    int m_leftAlone = 0;
 
     static std::atomic<int> s_workers;
 };

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <cmath>
+
 namespace gal {
 
 namespace {
@@ -377,14 +379,30 @@ void PageRun::stageAhead()
         for (const bool inCase : {up, !up})
             if (const QString renamed = renamedEntry(listed, inCase); !names.contains(renamed))
                 names.append(renamed);
-        m_copy.stage(m_stagedUpTo, names);
+        m_copy.stage(m_stagedUpTo, names, likelyCopy(m_stagedUpTo, listed));
         // The sources of the folders' images are known once the first folder had them.
         for (; m_closings > 0 && m_imagesStagedFor <= (m_stagedUpTo + 1) / perFolder; ++m_imagesStagedFor) {
             const QStringList &images = naming::folderImages();
+            const QString album = m_state.Path_Output + naming::albumFolder(m_imagesStagedFor + 1, up) + u'/';
             for (int i = 0; i < images.size(); ++i)
-                m_copy.stage(imageKey(m_imagesStagedFor, i), {m_resources.source(images.at(i))});
+                m_copy.stage(imageKey(m_imagesStagedFor, i), {m_resources.source(images.at(i))},
+                             album + inCase(images.at(i), up));
         }
     }
+}
+
+// Where the copy of an entry (by its index among those not blank) lands when every copy
+// from the one started last on succeeds.
+QString PageRun::likelyCopy(int index, const QString &listed) const
+{
+    const bool up = upper();
+    const int perFolder = qMax(1, int(std::ceil(maxFiles())));
+    const qint64 place = qint64(m_started.folder - 1) * perFolder + m_started.position - 1 + index - m_started.index;
+    const int folder = int(place / perFolder) + 1;
+    if (folder > naming::maxFolder)
+        return QString();
+    return m_state.Path_Output + naming::albumFolder(folder, up) + u'/'
+        + naming::copyName(int(place % perFolder) + 1, naming::copyExtension(listed, up), up);
 }
 
 // The file whose copy has finished becomes the entry being placed.

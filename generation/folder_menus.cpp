@@ -3,6 +3,7 @@
 #include "line_markers.h"
 #include "page_run.h"
 #include "text_rules.h"
+#include "up_to_date.h"
 
 #include <utility>
 
@@ -49,12 +50,15 @@ void PageRun::Scrive_Menu()
     const QString menu = Cartella_Album + u'/' + naming::menuPage(upper());
     const ResourceSet::Template &menuTemplate = m_resources.readMarkedTemplate(naming::menuTemplate, maxFiles());
     FsError failure;
-    std::unique_ptr<LineWriter> writer = m_platform.fs.create(menu, &failure, m_listedCheck);
     // A missing template leaves the menu empty, as the user chose at its presence check.
-    if (writer && menuTemplate.opened)
-        writer->writeLines(menuText(menuTemplate));
-    if (writer)
-        failure = writer->close();
+    const QByteArray text = menuTemplate.opened ? menuText(menuTemplate) : QByteArray();
+    if (!uptodate::holds(m_platform.fs, m_listed, menu, text)) {
+        std::unique_ptr<LineWriter> writer = m_platform.fs.create(menu, &failure, m_listedCheck);
+        if (writer && !text.isEmpty())
+            writer->writeLines(text);
+        if (writer)
+            failure = writer->close();
+    }
     if (!failure || std::exchange(m_menuFailureShown, true))
         return;
     m_platform.progress.buildWarning();

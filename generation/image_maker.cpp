@@ -4,6 +4,7 @@
 #include "html_escape.h"
 #include "listed_files.h"
 #include "text_rules.h"
+#include "up_to_date.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -241,7 +242,13 @@ bool ImageMaker::fromCache(const Job &job, const QByteArray &key, Result &result
         return false;
     result = named(job, entry.sizes);
     const auto copied = [this](const QString &from, const QString &to) {
-        return from.isEmpty() || (!m_listed.holds(to) && copyWhole(from, to));
+        if (from.isEmpty())
+            return true;
+        // Compared with what the album folder holds, as a made image is.
+        QByteArray bytes;
+        if (readWhole(from, bytes))
+            return place(to, bytes);
+        return !m_listed.holds(to) && copyWhole(from, to);
     };
     return copied(entry.previewFile, result.preview) && copied(entry.screenFile, result.screen);
 }
@@ -259,7 +266,8 @@ ImageMaker::Result ImageMaker::named(const Job &job, const webimages::Sizes &siz
 
 bool ImageMaker::place(const QString &path, const QByteArray &data)
 {
-    return !m_listed.holds(path) && writeWhole(path, data);
+    // An image that is there already, byte for byte, is left alone.
+    return !m_listed.holds(path) && (uptodate::holdsOnDisk(m_listed, path, data) || writeWhole(path, data));
 }
 
 void ImageMaker::finishJob(const Job &job, const Result *result)

@@ -92,6 +92,7 @@ private:
     // The copies of the entries coming next, and the images of the folders they fill, read
     // ahead of their turn.
     void stageAhead();
+    QString likelyCopy(int index, const QString &listed) const;
     void takeStarted();
     bool mayTakeAhead(const Upcoming &next, const QString &albumPath, ListedFile &file);
     std::optional<FileId> folderId(const QString &folder);

@@ -4,6 +4,7 @@
 #include "listed_files.h"
 #include "shared_state.h"
 #include "text_rules.h"
+#include "up_to_date.h"
 
 namespace gal {
 
@@ -103,7 +104,9 @@ void Copia_Risorse(FormControls &form, const SharedState &state, Platform &platf
         platform.events.process();
         const QString source = resources.source(name);
         const QString destination = state.Path_Output + inCase(name, form.upperCase());
-        const FsError e = listed.copy(fs, source, destination);
+        // A copy in place already is left alone.
+        const FsError e = uptodate::copyCurrent(fs, listed, source, destination) ? FsError{}
+                                                                                 : listed.copy(fs, source, destination);
         if (!e || told || !resources.readable(name) || listed.holds(destination))
             continue;
         FileId from, to;

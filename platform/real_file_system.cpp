@@ -337,6 +337,13 @@ FsError copyData(int in, int out, const std::atomic<bool> *stop)
     }
 }
 
+// A copy carries its source's modification time (its access time is its own).
+FsError takeTime(int out, const struct stat &source)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
+    return ::futimens(out, times) == 0 ? FsError{} : errorFromErrno(errno);
+}
+
 // Bytes read ahead of their copy's name, in a file that has none yet (O_TMPFILE).
 class FdStagedCopy : public StagedCopy {
 public:
@@ -387,6 +394,8 @@ FsError writeStaged(FdStagedCopy &staged, const QByteArray &path, const QString 
         result = errorFromErrno(errno);
     else
         result = copyData(staged.fd(), out, nullptr);
+    if (!result)
+        result = takeTime(out, staged.from());
     if (::close(out) != 0 && !result)
         result = errorFromErrno(errno);
     if (result)
@@ -574,6 +583,8 @@ FsError RealFileSystem::copyFile(const QString &src, const QString &dst, const s
         return result;
     }
     result = copyData(in, out, stop);
+    if (!result)
+        result = takeTime(out, sst);
     ::close(in);
     if (::close(out) != 0 && !result)
         result = errorFromErrno(errno);
@@ -598,6 +609,8 @@ std::unique_ptr<StagedCopy> RealFileSystem::stageCopy(const QString &src, const 
             f = ".";
         out = ::open(f.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
         failure = out < 0 ? errorFromErrno(errno) : copyData(in, out, stop);
+        if (out >= 0 && !failure)
+            failure = takeTime(out, sst);
         ::close(in);
     }
     if (error)
@@ -719,5 +732,56 @@ PathKind RealFileSystem::kind(const QString &path, FileId *id)
         *id = {quint64(st.st_dev), quint64(st.st_ino)};
     return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
 }
+
+EntryStatus entryStatus(const QString &path, bool followLinks)
+{
+    EntryStatus status;
+    struct stat st;
+    const QByteArray p = native(path);
+    if (path.isEmpty() || (followLinks ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st)) != 0)
+        return status;
+    status.regular = S_ISREG(st.st_mode);
+    status.names = quint64(st.st_nlink);
+    status.size = qint64(st.st_size);
+    status.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    status.id = {quint64(st.st_dev), quint64(st.st_ino)};
+    status.writable = status.regular
+        && ::faccessat(AT_FDCWD, p.constData(), W_OK, AT_EACCESS) == 0;
+    return status;
+}
+
+bool fileHoldsBytes(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == bytes.size();
+    if (same) {
+        // Read in pieces into a buffer of its own, so that a large file costs little memory.
+        constexpr qsizetype piece = 1 << 16;
+        std::unique_ptr<char[]> buf(new char[piece]);
+        qsizetype at = 0;
+        while (same && at < bytes.size()) {
+            const ssize_t n = ::read(fd, buf.get(), size_t(std::min(piece, bytes.size() - at)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                same = false;
+                break;
+            }
+            same = std::memcmp(buf.get(), bytes.constData() + at, size_t(n)) == 0;
+            at += n;
+        }
+        char extra;
+        same = same && ::read(fd, &extra, 1) == 0;
+    }
+    ::close(fd);
+    return same;
+}
+
+EntryStatus RealFileSystem::status(const QString &path, bool followLinks) { return entryStatus(path, followLinks); }
+
+bool RealFileSystem::holdsBytes(const QString &path, const QByteArray &bytes) { return fileHoldsBytes(path, bytes); }
 
 }  // namespace gal
