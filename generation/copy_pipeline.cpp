@@ -79,6 +79,7 @@ void CopyPipeline::start(qint64 key, const QString &source, const FileId &found,
 {
     m_turn = {key, source, found, destination};
     m_turnJob.reset();
+    m_turnHead.reset();
     m_turnStaged = take(key);
     // A destination that holds this copy already is left as it is.
     m_turnCurrent = uptodate::copyCurrent(m_fs, m_listed, source, destination);
@@ -96,6 +97,8 @@ void CopyPipeline::start(qint64 key, const QString &source, const FileId &found,
     if (usable(*m_turnStaged, found)) {
         // Named on a worker, while the caller goes on with the file before.
         ++m_placedStaged;
+        if (m_turnStaged->staged->headRead)
+            m_turnHead = m_turnStaged->staged->head;
         auto job = std::make_shared<Job>();
         job->toPlace = std::move(m_turnStaged);
         job->names = {source};
@@ -119,8 +122,11 @@ FsError CopyPipeline::result(const std::function<bool()> &between)
     if (const JobPtr job = std::exchange(m_turnStaged, nullptr)) {
         if (!waitFor(*job, between))
             return {err::Interrupted, errorDescription(err::Interrupted)};
-        if (usable(*job, turn.found))
+        if (usable(*job, turn.found)) {
+            if (job->staged->headRead)
+                m_turnHead = job->staged->head;
             return place(*job->staged, turn.source, turn.destination);
+        }
     }
     return copyAfresh(turn.source, turn.destination, between);
 }

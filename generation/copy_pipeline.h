@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -62,6 +63,9 @@ public:
     // under the name `source`), else afresh. result() gives its outcome.
     void start(qint64 key, const QString &source, const FileId &found, const QString &destination);
     FsError result(const std::function<bool()> &between);
+    // The first bytes of the copy that result() made, where the reading ahead had them in
+    // hand (StagedCopy::head); none for a copy left alone or made afresh.
+    std::optional<QByteArray> head() const { return m_turnHead; }
 
     // A copy of a file that no build writes to, made at once on the caller's thread: from the
     // bytes staged under `key` when they are ready and `source` still names the file they
@@ -125,6 +129,7 @@ private:
     JobPtr m_turnStaged;  // the bytes read ahead for it, not ready when it started
     JobPtr m_turnJob;     // its copy under way
     bool m_turnCurrent = false;  // its destination holds the copy already
+    std::optional<QByteArray> m_turnHead;
 
     std::mutex m_mutex;
     std::condition_variable m_work;  // a job came, or the workers end

@@ -237,6 +237,7 @@ void PageRun::placeEntries()
         });
         if (failure.number == err::Interrupted)
             break;
+        m_started.head = m_copy.head();
         takeStarted();
         if (failure) {
             copyFailed(failure);
@@ -510,7 +511,8 @@ QString PageRun::renameListed(const ListedFile &file, const QString &wanted)
 // Hands the file just placed to the image maker, waiting while its queue is full.
 void PageRun::giveToImages()
 {
-    if (!m_images)
+    // A file known by its first bytes to be no picture is not handed over.
+    if (!m_images || (m_placing.head && !ImageMaker::wants(*m_placing.head)))
         return;
     const ImageMaker::Job job{m_placing.folder, m_placing.position, m_placing.copy, m_placing.Voce,
                               m_placing.albumPath};

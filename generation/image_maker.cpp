@@ -51,6 +51,8 @@ ImageMaker::~ImageMaker()
         m_cache.prune(ImageCache::defaultLimit);
 }
 
+bool ImageMaker::wants(const QByteArray &head) { return webimages::mayBePicture(head); }
+
 bool ImageMaker::tryAdd(Job job)
 {
     bool wake = false;

@@ -80,6 +80,7 @@ private:
         QString extension;     // of the copy
         QString copyInFolder;  // the copy's path from the output folder
         QString copy;
+        std::optional<QByteArray> head;  // the copy's first bytes, where known
     };
     void placeEntries();
     void closeLastFolder();

@@ -63,6 +63,9 @@ struct Made {
 void start();
 
 Header inspect(const QString &path);
+// Whether a file whose first 16 bytes (fewer for a shorter file) these are may be a
+// picture that inspect() reads: false for anything that it would find to be none.
+bool mayBePicture(const QByteArray &first);
 // Both images of a file whose header was read; stops soon after `cancel` becomes true.
 Made make(const QString &path, const Header &header, const std::atomic<bool> &cancel);
 

@@ -110,6 +110,11 @@ class StagedCopy {
 public:
     virtual ~StagedCopy() = default;
     FileId source;  // the file the bytes were read from
+    // The first headSize bytes of the file (fewer for a shorter one), where the reading
+    // ahead had them in hand (headRead).
+    static constexpr qsizetype headSize = 16;
+    QByteArray head;
+    bool headRead = false;
 };
 
 class FileSystem {
