@@ -344,79 +344,28 @@ FsError takeTime(int out, const struct stat &source)
     return ::futimens(out, times) == 0 ? FsError{} : errorFromErrno(errno);
 }
 
-// Bytes read ahead of their copy's name: a small file's in memory, a larger one's in a file
-// that has no name yet (O_TMPFILE).
+// Bytes read ahead of their copy's name, in a file that has none yet (O_TMPFILE).
 class FdStagedCopy : public StagedCopy {
 public:
-    FdStagedCopy(int fd, const struct stat &from, QByteArray bytes = {})
-        : m_fd(fd), m_from(from), m_bytes(std::move(bytes))
+    FdStagedCopy(int fd, const struct stat &from) : m_fd(fd), m_from(from)
     {
         source = {quint64(from.st_dev), quint64(from.st_ino)};
-        if (m_fd < 0) {
-            head = m_bytes.left(headSize);
-            headRead = true;
-        }
     }
     ~FdStagedCopy() override { spend(); }
     int fd() const { return m_fd; }
-    bool inMemory() const { return m_fd < 0 && !m_spent; }
-    const QByteArray &bytes() const { return m_bytes; }
     const struct stat &from() const { return m_from; }
     void spend()
     {
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
-        m_bytes.clear();
-        m_spent = true;
     }
 
 private:
     int m_fd;
     struct stat m_from;
-    QByteArray m_bytes;
-    bool m_spent = false;
 };
 
-// Files up to this size are read ahead into memory and written out under their name at
-// their turn, as a plain copy writes them: for many small files a file without a name and
-// its link cost more than the bytes.
-constexpr qint64 inMemoryAtMost = 64 * 1024;
-
-// Reads a small file whole; its size may have changed since it was looked at.
-FsError readSmall(int in, qint64 size, QByteArray &out)
-{
-    out.resize(qsizetype(size) + 1);
-    qsizetype at = 0;
-    for (;;) {
-        if (at == out.size())
-            out.resize(out.size() * 2);
-        const ssize_t n = ::read(in, out.data() + at, size_t(out.size() - at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errorFromErrno(errno);
-        if (n == 0)
-            break;
-        at += n;
-    }
-    out.resize(at);
-    return {};
-}
-
-bool writeBytes(int out, const char *p, qsizetype left)
-{
-    while (left > 0) {
-        const ssize_t w = ::write(out, p, size_t(left));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w < 0)
-            return false;
-        p += w;
-        left -= w;
-    }
-    return true;
-}
 
 // Opens a copy's source for reading; a pipe or a device fails at once.
 int openSource(const QByteArray &path, struct stat &st, FsError &failure)
@@ -442,9 +391,7 @@ FsError writeStaged(FdStagedCopy &staged, const QByteArray &path, const QString 
     const int out = openNew(path, result, &staged.from(), &name, &existing);
     if (out < 0)
         return result;
-    if (staged.inMemory())
-        result = writeBytes(out, staged.bytes().constData(), staged.bytes().size()) ? FsError{} : errorFromErrno(errno);
-    else if (::lseek(staged.fd(), 0, SEEK_SET) != 0)
+    if (::lseek(staged.fd(), 0, SEEK_SET) != 0)
         result = errorFromErrno(errno);
     else
         result = copyData(staged.fd(), out, nullptr);
@@ -655,17 +602,9 @@ std::unique_ptr<StagedCopy> RealFileSystem::stageCopy(const QString &src, const 
     struct stat sst;
     const int in = openSource(native(src), sst, failure);
     int out = -1;
+    QByteArray head;
     if (in >= 0 && sst.st_size > largest) {
         ::close(in);
-    } else if (in >= 0 && sst.st_size <= inMemoryAtMost) {
-        QByteArray bytes;
-        failure = stop && stop->load(std::memory_order_relaxed) ? fsError(err::Interrupted) : readSmall(in, sst.st_size, bytes);
-        ::close(in);
-        if (error)
-            *error = failure;
-        if (failure)
-            return nullptr;
-        return std::make_unique<FdStagedCopy>(-1, sst, std::move(bytes));
     } else if (in >= 0) {
         QByteArray f = native(folder);
         if (f.isEmpty())
@@ -674,12 +613,21 @@ std::unique_ptr<StagedCopy> RealFileSystem::stageCopy(const QString &src, const 
         failure = out < 0 ? errorFromErrno(errno) : copyData(in, out, stop);
         if (out >= 0 && !failure)
             failure = takeTime(out, sst);
+        // Its first bytes, from the page cache, tell the build whether it is a picture.
+        char first[StagedCopy::headSize];
+        const ssize_t n = failure ? -1 : ::pread(in, first, sizeof first, 0);
+        if (n >= 0)
+            head = QByteArray(first, qsizetype(n));
         ::close(in);
     }
     if (error)
         *error = failure;
-    if (out >= 0 && !failure)
-        return std::make_unique<FdStagedCopy>(out, sst);
+    if (out >= 0 && !failure) {
+        auto staged = std::make_unique<FdStagedCopy>(out, sst);
+        staged->head = head;
+        staged->headRead = !head.isNull();
+        return staged;
+    }
     if (out >= 0)
         ::close(out);
     return nullptr;
@@ -690,11 +638,6 @@ FsError RealFileSystem::placeCopy(StagedCopy &staged, const QString &, const QSt
 {
     auto &s = static_cast<FdStagedCopy &>(staged);
     const QByteArray d = native(dst);
-    if (s.inMemory()) {
-        const FsError written = writeStaged(s, d, dst, existing);
-        s.spend();
-        return written;
-    }
     if (s.fd() < 0)
         return errorFromErrno(EBADF);
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(s.fd());
