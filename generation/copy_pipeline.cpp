@@ -85,6 +85,12 @@ void CopyPipeline::start(qint64 key, const QString &source, const FileId &found,
     m_turnCurrent = uptodate::copyCurrent(m_fs, m_listed, source, destination);
     if (m_turnCurrent) {
         ++m_leftAlone;
+        if (m_turnStaged) {
+            std::lock_guard lock(m_mutex);
+            if (m_turnStaged->done && m_turnStaged->head && m_turnStaged->headOf == found
+                && m_listed.holdsFile(found))
+                m_turnHead = m_turnStaged->head;
+        }
         m_turnStaged.reset();
     }
     if (!m_turnStaged)
@@ -306,8 +312,15 @@ void CopyPipeline::work(Job &job)
     // bytes are not read where the place it is likely to take holds its copy already: at
     // its turn it is then most likely left alone.
     for (const QString &name : std::as_const(job.names)) {
-        if (!job.destination.isEmpty() && uptodate::copyCurrent(m_fs, m_listed, name, job.destination))
+        if (!job.destination.isEmpty() && uptodate::copyCurrent(m_fs, m_listed, name, job.destination)) {
+            QByteArray head;
+            const EntryStatus source = m_fs.status(name, true);
+            if (source.regular && m_fs.readStart(name, StagedCopy::headSize, head)) {
+                job.head = head;
+                job.headOf = source.id;
+            }
             break;
+        }
         job.staged = m_fs.stageCopy(name, m_folder, largestStaged, &m_stop, &job.error);
         if (job.staged || job.error.number != err::FileNotFound)
             break;

@@ -97,6 +97,10 @@ private:
         bool done = false;
         std::unique_ptr<StagedCopy> staged;
         FsError error;
+        // Not read, as the place it was likely to take held its copy: the source's first
+        // bytes and which file they came from.
+        std::optional<QByteArray> head;
+        FileId headOf;
     };
     using JobPtr = std::shared_ptr<Job>;
 

@@ -35,7 +35,7 @@ bool PageRun::createPage()
         // A page that is one of the listed files would destroy a file the build reads.
         FsError e = m_listed.guard(path);
         if (!e)
-            m_page = uptodate::keepingSame(m_platform.fs, m_listed, path, m_platform.fs.replace(path, &e));
+            m_page = uptodate::keepingSame(m_platform.fs, m_listed, path, &e);
         if (m_page) {
             m_pagePath = path;
             if (Tentativo > 0) {

@@ -12,49 +12,79 @@ bool mayKeep(const ListedFiles &listed, const EntryStatus &there)
     return there.regular && there.names == 1 && there.writable && !listed.holdsFile(there.id);
 }
 
+// The page as it is written, compared with the page there; the new file is made only at
+// the first byte that differs, and what matched so far goes into it first.
 class KeepingSame : public LineWriter {
 public:
-    KeepingSame(FileSystem &fs, QString path, std::unique_ptr<LineWriter> writer, bool compare)
-        : m_fs(fs), m_path(std::move(path)), m_writer(std::move(writer)), m_compare(compare)
+    KeepingSame(FileSystem &fs, QString path, QByteArray old)
+        : m_fs(fs), m_path(std::move(path)), m_old(std::move(old))
     {
     }
 
     void writeLine(const QByteArray &line) override
     {
-        m_writer->writeLine(line);
-        if (m_compare)
-            m_bytes += line + "\r\n";
+        if (same(line, true))
+            return;
+        if (m_writer)
+            m_writer->writeLine(line);
     }
     void writeLines(const QByteArray &lines) override
     {
-        m_writer->writeLines(lines);
-        if (m_compare)
-            m_bytes += lines;
+        if (same(lines, false))
+            return;
+        if (m_writer)
+            m_writer->writeLines(lines);
     }
     FsError close() override
     {
-        if (m_compare && !m_writer->error() && m_fs.holdsBytes(m_path, m_bytes)) {
-            m_compare = false;
-            m_writer->abandon();
+        if (!m_writer && m_failure.number == 0 && m_matched == m_old.size())
             return {};
-        }
-        m_compare = false;
-        return m_writer->close();
+        differ();
+        return m_writer ? m_writer->close() : m_failure;
     }
     void abandon() override
     {
-        m_compare = false;
-        m_writer->abandon();
+        // Nothing made yet: the page there stays, as a replaced page does.
+        if (m_writer)
+            m_writer->abandon();
     }
-    FsError error() const override { return m_writer->error(); }
+    FsError error() const override { return m_writer ? m_writer->error() : m_failure; }
 
 private:
+    // Whether the bytes (a line without its CR LF, or lines) still match the page there.
+    bool same(const QByteArray &bytes, bool line)
+    {
+        if (m_writer || m_failure.number != 0)
+            return false;
+        const qsizetype size = bytes.size() + (line ? 2 : 0);
+        if (m_matched + size <= m_old.size()
+            && QByteArrayView(m_old).sliced(m_matched, bytes.size()) == QByteArrayView(bytes)
+            && (!line || QByteArrayView(m_old).sliced(m_matched + bytes.size(), 2) == QByteArrayView("\r\n", 2))) {
+            m_matched += size;
+            return true;
+        }
+        differ();
+        return false;
+    }
+    void differ()
+    {
+        if (m_writer || m_failure.number != 0)
+            return;
+        m_writer = m_fs.replace(m_path, &m_failure);
+        if (m_writer && m_matched > 0)
+            m_writer->writeLines(m_old.left(m_matched));
+    }
+
     FileSystem &m_fs;
     QString m_path;
+    QByteArray m_old;
+    qsizetype m_matched = 0;
     std::unique_ptr<LineWriter> m_writer;
-    bool m_compare;
-    QByteArray m_bytes;
+    FsError m_failure;
 };
+
+// The largest page compared with the one there; a larger one is written anew.
+constexpr qsizetype largestCompared = qsizetype(64) << 20;
 
 }  // namespace
 
@@ -80,12 +110,21 @@ bool holdsOnDisk(const ListedFiles &listed, const QString &path, const QByteArra
 }
 
 std::unique_ptr<LineWriter> keepingSame(FileSystem &fs, const ListedFiles &listed, const QString &path,
-                                        std::unique_ptr<LineWriter> writer)
+                                        FsError *error)
 {
-    if (!writer)
-        return writer;
-    const bool compare = mayKeep(listed, fs.status(path, false));
-    return std::make_unique<KeepingSame>(fs, path, std::move(writer), compare);
+    const EntryStatus there = fs.status(path, false);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    QByteArray old;
+    // Only where the replacing writer would be had now without a doubt: the folder takes
+    // new files.
+    if (mayKeep(listed, there) && there.size < largestCompared && fs.status(folder, true).writable
+        && fs.readStart(path, largestCompared, old) && old.size() == there.size) {
+        if (error)
+            *error = {};
+        return std::make_unique<KeepingSame>(fs, path, std::move(old));
+    }
+    return fs.replace(path, error);
 }
 
 }  // namespace gal::uptodate

@@ -28,12 +28,12 @@ bool holds(FileSystem &fs, const ListedFiles &listed, const QString &path, const
 // The same on POSIX calls, for the image maker's workers.
 bool holdsOnDisk(const ListedFiles &listed, const QString &path, const QByteArray &bytes);
 
-// A writer from FileSystem::replace for a file written line by line (the page): when the
-// lines come out exactly the bytes of the file there, the new file is dropped at close and
-// the old one stays. Everything else passes through: the writes, their failures, a close
-// that puts a changed file in place.
+// FileSystem::replace for a file written line by line (the page), which leaves the file
+// there as it is while the lines come out its very bytes: the replacing file is made only
+// at the first difference (or at a close that comes short of the old end), and that
+// writer's failures are then its own.
 std::unique_ptr<LineWriter> keepingSame(FileSystem &fs, const ListedFiles &listed, const QString &path,
-                                        std::unique_ptr<LineWriter> writer);
+                                        FsError *error);
 
 }  // namespace uptodate
 }  // namespace gal

@@ -91,7 +91,8 @@ inline size_t qHash(const FileId &id, size_t seed = 0) { return qHashMulti(seed,
 // What a name holds, for the build's check whether a file there is up to date already.
 struct EntryStatus {
     bool regular = false;   // a regular file (not a symbolic link, unless followed)
-    bool writable = false;  // one this user may replace
+    bool folder = false;
+    bool writable = false;  // a file this user may replace, a folder they may write into
     quint64 names = 0;      // its hard links
     qint64 size = -1;
     qint64 modifiedNs = 0;  // its modification time, in nanoseconds since the epoch
@@ -188,6 +189,9 @@ public:
     // Whether path names a regular file itself (not a link), of one name only, holding
     // exactly these bytes. Opens nothing that could wait.
     virtual bool holdsBytes(const QString &path, const QByteArray &bytes) = 0;
+    // The first `most` bytes of a regular file (all of a shorter one); false when it cannot
+    // be read. Opens nothing that could wait.
+    virtual bool readStart(const QString &path, qsizetype most, QByteArray &out) = 0;
 };
 
 // The same two on POSIX calls, for the code that writes with them directly.
@@ -217,6 +221,7 @@ public:
     PathKind kind(const QString &path, FileId *id = nullptr) override;
     EntryStatus status(const QString &path, bool followLinks) override;
     bool holdsBytes(const QString &path, const QByteArray &bytes) override;
+    bool readStart(const QString &path, qsizetype most, QByteArray &out) override;
 };
 
 }  // namespace gal

@@ -752,11 +752,12 @@ EntryStatus entryStatus(const QString &path, bool followLinks)
     if (path.isEmpty() || (followLinks ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st)) != 0)
         return status;
     status.regular = S_ISREG(st.st_mode);
+    status.folder = S_ISDIR(st.st_mode);
     status.names = quint64(st.st_nlink);
     status.size = qint64(st.st_size);
     status.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     status.id = {quint64(st.st_dev), quint64(st.st_ino)};
-    status.writable = status.regular
+    status.writable = (status.regular || status.folder)
         && ::faccessat(AT_FDCWD, p.constData(), W_OK, AT_EACCESS) == 0;
     return status;
 }
@@ -794,5 +795,29 @@ bool fileHoldsBytes(const QString &path, const QByteArray &bytes)
 EntryStatus RealFileSystem::status(const QString &path, bool followLinks) { return entryStatus(path, followLinks); }
 
 bool RealFileSystem::holdsBytes(const QString &path, const QByteArray &bytes) { return fileHoldsBytes(path, bytes); }
+
+bool RealFileSystem::readStart(const QString &path, qsizetype most, QByteArray &out)
+{
+    struct stat st;
+    FsError failure;
+    const int fd = openSource(native(path), st, failure);
+    if (fd < 0)
+        return false;
+    out.resize(qsizetype(std::min<qint64>(most, qint64(st.st_size) + 1)));
+    qsizetype at = 0;
+    bool ok = true;
+    while (at < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + at, size_t(out.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n >= 0;
+        if (n <= 0)
+            break;
+        at += n;
+    }
+    ::close(fd);
+    out.resize(at);
+    return ok;
+}
 
 }  // namespace gal

@@ -294,5 +294,41 @@ TEST(Rebuilds, CopiesCarryTheirSourcesTime)
     EXPECT_EQ(timeOf(r.site + "/piede.htm"), timeOf(r.s.program() + "/PIEDE.HTM"));
 }
 
+// What a mirror synchronised by size and time (rsync -a) would receive from the site.
+QStringList itemized(const QString &site, const QString &mirror)
+{
+    QProcess rsync;
+    rsync.start("rsync", {"-a", "--dry-run", "--itemize-changes", site + '/', mirror + '/'});
+    EXPECT_TRUE(rsync.waitForFinished(60000));
+    EXPECT_EQ(rsync.exitCode(), 0) << rsync.readAllStandardError().toStdString();
+    return QString::fromUtf8(rsync.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// A mirror made after the first build: a rebuild with nothing changed gives it nothing to
+// send, not even a folder's time; one with a photo changed sends that photo's copy and
+// preview alone, and the new time of their folder.
+TEST(Rebuilds, AMirrorReceivesOnlyWhatChanged)
+{
+    Rebuild r;
+    r.build(r.site);
+    const QString mirror = r.s.root() + "/specchio";
+    ASSERT_EQ(QProcess::execute("rsync", {"-a", r.site + '/', mirror + '/'}), 0);
+    EXPECT_EQ(itemized(r.site, mirror), QStringList());
+
+    laterTime();
+    r.build(r.site);
+    EXPECT_EQ(itemized(r.site, mirror), QStringList());
+
+    laterTime();
+    r.photo("foto_4.jpg", 800, 44);
+    r.build(r.site);
+    // rsync's line is its kind of change (a file sent: ">f" with the attributes that differ;
+    // a folder's time: ".d..t"), a blank and the path.
+    QStringList sent;
+    for (const QString &line : itemized(r.site, mirror))
+        sent.append(line.left(2) + u' ' + line.section(u' ', 1));
+    EXPECT_EQ(sent, (QStringList{".d dir_0002/", ">f dir_0002/img_003.jpg", ">f dir_0002/img_003_anteprima.jpg"}));
+}
+
 }  // namespace
 }  // namespace gal::test
