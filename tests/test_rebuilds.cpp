@@ -4,9 +4,12 @@
 #include "native_path.h"
 #include "pictures.h"
 #include "site_fixture.h"
+#include "up_to_date.h"
+#include "listed_files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -292,6 +295,51 @@ TEST(Rebuilds, CopiesCarryTheirSourcesTime)
     EXPECT_EQ(timeOf(r.site + "/dir_0001/img_002.txt"), timeOf(r.foto + "nota.txt"));
     EXPECT_EQ(timeOf(r.site + "/dir_0003/img_001.jpg"), timeOf(r.foto + "foto_5.jpg"));
     EXPECT_EQ(timeOf(r.site + "/piede.htm"), timeOf(r.s.program() + "/PIEDE.HTM"));
+}
+
+// The page written line by line over the page there: kept, inode and time, when the lines
+// come out its bytes; else replaced whole by the new lines, whether they differ in the
+// middle, end short of the old end or go past it; a page abandoned leaves the old one.
+TEST(Rebuilds, ThePageIsReplacedOnlyWhereItsBytesDiffer)
+{
+    struct Case {
+        const char *name;
+        QByteArrayList lines;
+        bool abandon;
+        QByteArray after;
+    };
+    const QByteArray old = "A\r\nB\r\nC\r\n";
+    const Case cases[] = {
+        {"the same", {"A", "B", "C"}, false, old},
+        {"other in the middle", {"A", "X", "C"}, false, "A\r\nX\r\nC\r\n"},
+        {"shorter", {"A", "B"}, false, "A\r\nB\r\n"},
+        {"longer", {"A", "B", "C", "D"}, false, "A\r\nB\r\nC\r\nD\r\n"},
+        {"abandoned after a difference", {"A", "X"}, true, old},
+        {"abandoned while the same", {"A"}, true, old},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString page = dir.filePath("index.htm");
+        writeFile(page, old);
+        struct stat st;
+        ASSERT_EQ(::stat(nativePath(page).constData(), &st), 0);
+        RealFileSystem fs;
+        ListedFiles listed(fs, {});
+        FsError e;
+        auto writer = uptodate::keepingSame(fs, listed, page, &e);
+        ASSERT_TRUE(writer) << c.name;
+        for (const QByteArray &line : c.lines)
+            writer->writeLine(line);
+        if (c.abandon)
+            writer->abandon();
+        else
+            EXPECT_FALSE(writer->close()) << c.name;
+        EXPECT_EQ(readFile(page), c.after) << c.name;
+        struct stat now;
+        ASSERT_EQ(::stat(nativePath(page).constData(), &now), 0);
+        EXPECT_EQ(now.st_ino == st.st_ino, c.after == old) << c.name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"index.htm"}) << c.name;
+    }
 }
 
 // What a mirror synchronised by size and time (rsync -a) would receive from the site.
