@@ -154,9 +154,12 @@ int main(int argc, char **argv)
     const auto timed = [&](const QString &command, const QStringList &arguments) {
         QElapsedTimer t;
         t.start();
-        if (QProcess::execute(command, arguments) != 0) {
-            std::fprintf(stderr, "%s failed\n", qPrintable(command));
-            std::exit(1);
+        const int rc = QProcess::execute(command, arguments);
+        if (rc != 0) {
+            std::fprintf(stderr, "%s failed (%d)\n", qPrintable(command), rc);
+            std::fflush(stdout);
+            work.remove();
+            std::_Exit(1);
         }
         return t.nsecsElapsed() / 1e9;
     };

@@ -92,6 +92,11 @@ void CopyPipeline::start(qint64 key, const QString &source, const FileId &found,
                 m_turnHead = m_turnStaged->head;
         }
         m_turnStaged.reset();
+        // Else read here: a few bytes cost less than handing the file to the image maker
+        // to find out.
+        QByteArray head;
+        if (!m_turnHead && m_fs.readStart(source, StagedCopy::headSize, head))
+            m_turnHead = head;
     }
     if (!m_turnStaged)
         return;

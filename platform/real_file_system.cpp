@@ -337,11 +337,13 @@ FsError copyData(int in, int out, const std::atomic<bool> *stop)
     }
 }
 
-// A copy carries its source's modification time (its access time is its own).
-FsError takeTime(int out, const struct stat &source)
+// A copy carries its source's modification time (its access time is its own), where the
+// file system keeps one: a copy whose time cannot be set is still the copy, only never
+// taken to be up to date by it.
+void takeTime(int out, const struct stat &source)
 {
     const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
-    return ::futimens(out, times) == 0 ? FsError{} : errorFromErrno(errno);
+    ::futimens(out, times);
 }
 
 // Bytes read ahead of their copy's name, in a file that has none yet (O_TMPFILE).
@@ -396,7 +398,7 @@ FsError writeStaged(FdStagedCopy &staged, const QByteArray &path, const QString 
     else
         result = copyData(staged.fd(), out, nullptr);
     if (!result)
-        result = takeTime(out, staged.from());
+        takeTime(out, staged.from());
     if (::close(out) != 0 && !result)
         result = errorFromErrno(errno);
     if (result)
@@ -585,7 +587,7 @@ FsError RealFileSystem::copyFile(const QString &src, const QString &dst, const s
     }
     result = copyData(in, out, stop);
     if (!result)
-        result = takeTime(out, sst);
+        takeTime(out, sst);
     ::close(in);
     if (::close(out) != 0 && !result)
         result = errorFromErrno(errno);
@@ -612,7 +614,7 @@ std::unique_ptr<StagedCopy> RealFileSystem::stageCopy(const QString &src, const 
         out = ::open(f.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
         failure = out < 0 ? errorFromErrno(errno) : copyData(in, out, stop);
         if (out >= 0 && !failure)
-            failure = takeTime(out, sst);
+            takeTime(out, sst);
         // Its first bytes, from the page cache, tell the build whether it is a picture.
         char first[StagedCopy::headSize];
         const ssize_t n = failure ? -1 : ::pread(in, first, sizeof first, 0);
