@@ -49,6 +49,8 @@ void collect(const QByteArray &root, const QByteArray &relative, Tree &out)
         if (::lstat((root + rel).constData(), &st) != 0)
             continue;
         if (S_ISDIR(st.st_mode)) {
+            // A folder by its time alone: it changes with every name made or removed in it.
+            out[rel + '/'].modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
             collect(root, rel, out);
             continue;
         }
@@ -81,7 +83,7 @@ int count(const Tree &tree, const char *suffix)
 {
     int n = 0;
     for (const auto &[path, e] : tree)
-        n += path.endsWith(suffix);
+        n += path.endsWith(suffix) ? 1 : 0;
     return n;
 }
 
@@ -217,6 +219,8 @@ TEST_P(Rebuilds, GiveTheFullBuildsSiteWritingOnlyWhatDiffers)
     // build's file that this one does not make, untouched.
     const bool quickCheckBlind = QByteArray(change.name) == "a_copy_of_the_same_size_and_time_edited";
     for (const auto &[path, want] : full) {
+        if (path.endsWith('/'))
+            continue;
         const auto got = after.find(path);
         ASSERT_NE(got, after.end()) << path.constData();
         EXPECT_TRUE(got->second.regular) << path.constData();
@@ -226,7 +230,7 @@ TEST_P(Rebuilds, GiveTheFullBuildsSiteWritingOnlyWhatDiffers)
             EXPECT_EQ(got->second.bytes, want.bytes) << path.constData();
     }
     for (const auto &[path, got] : after) {
-        if (full.count(path))
+        if (full.count(path) || path.endsWith('/'))
             continue;
         const auto was = before.find(path);
         ASSERT_NE(was, before.end()) << "made by the rebuild alone: " << path.constData();
@@ -238,7 +242,7 @@ TEST_P(Rebuilds, GiveTheFullBuildsSiteWritingOnlyWhatDiffers)
     int kept = 0, written = 0;
     for (const auto &[path, got] : after) {
         const auto was = before.find(path);
-        if (was == before.end())
+        if (was == before.end() || path.endsWith('/'))
             continue;
         const Entry &old = was->second;
         const bool mayKeep = old.regular && old.names == 1 && !change.everyFileAnew;
@@ -252,6 +256,12 @@ TEST_P(Rebuilds, GiveTheFullBuildsSiteWritingOnlyWhatDiffers)
     if (name == "nothing_changed") {
         EXPECT_EQ(written, 0);
         EXPECT_EQ(after.size(), before.size());
+        // Not even a temporary name came and went in a folder.
+        for (const auto &[path, e] : before) {
+            if (path.endsWith('/')) {
+                EXPECT_EQ(after.at(path).modifiedNs, e.modifiedNs) << path.constData();
+            }
+        }
     }
     if (name == "one_photo_changed") {
         // Its copy and its preview (the copy serves as its screen image); its folder's list
@@ -269,8 +279,11 @@ TEST_P(Rebuilds, GiveTheFullBuildsSiteWritingOnlyWhatDiffers)
         ASSERT_EQ(backupAfter.size(), backupBefore.size());
         for (const auto &[path, e] : backupBefore)
             EXPECT_EQ(backupAfter.at(path).bytes, e.bytes) << path.constData();
-        for (const auto &[path, e] : after)
-            EXPECT_EQ(e.names, 1u) << path.constData();
+        for (const auto &[path, e] : after) {
+            if (!path.endsWith('/')) {
+                EXPECT_EQ(e.names, 1u) << path.constData();
+            }
+        }
     }
     if (!change.everyFileAnew && name != "the_case_changed") {
         EXPECT_GT(kept, 20) << "most files stay";
@@ -372,10 +385,13 @@ TEST(Rebuilds, AMirrorReceivesOnlyWhatChanged)
     r.build(r.site);
     // rsync's line is its kind of change (a file sent: ">f" with the attributes that differ;
     // a folder's time: ".d..t"), a blank and the path.
+    // rsync compares a folder's time by the second: their folder's new time shows only when
+    // the second changed meanwhile.
     QStringList sent;
     for (const QString &line : itemized(r.site, mirror))
         sent.append(line.left(2) + u' ' + line.section(u' ', 1));
-    EXPECT_EQ(sent, (QStringList{".d dir_0002/", ">f dir_0002/img_003.jpg", ">f dir_0002/img_003_anteprima.jpg"}));
+    sent.removeOne(".d dir_0002/");
+    EXPECT_EQ(sent, (QStringList{">f dir_0002/img_003.jpg", ">f dir_0002/img_003_anteprima.jpg"}));
 }
 
 }  // namespace
