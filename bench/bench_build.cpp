@@ -196,6 +196,9 @@ int main(int argc, char **argv)
         QDir().mkpath(out);
         window.controls().listReplace(files);
         window.controls().setText(gal::TextBox::txtNUM_FILE, QString::number(files.size()));
+        // More than 9999 folders of the window's size are refused: as many a folder as fit.
+        if (files.size() > 9999 * 9)
+            window.controls().setText(gal::TextBox::txtMAX_N_FILES, QString::number((files.size() + 9998) / 9999));
         window.controls().setText(gal::TextBox::txtNOME_FILE_HTM, out + "/index.htm");
         window.controls().setEnabled(gal::Button::Command1, true);
         messages.clear();
