@@ -7,10 +7,9 @@
 // changed, against `cp -r`; where rsync is installed, what a mirror made after the first
 // build would receive. Prints every round, min / median / max and the machine's load, and
 // on its last line the ratio of the medians (build / recipe).
-#include "fakes/fakes.h"
+#include "bench_platform.h"
 #include "frmalbum.h"
 #include "pictures.h"
-#include "qt/qt_platform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,19 +30,6 @@ namespace {
 
 constexpr int photoCount = 200;
 constexpr int rounds = 5;
-
-// The real file system with a program folder and a home folder (and so a cache) of the
-// benchmark's choosing.
-class BenchFileSystem : public gal::RealFileSystem {
-public:
-    explicit BenchFileSystem(QString program) : m_program(std::move(program)) {}
-    QString programFolder() const override { return m_program; }
-    QString homeFolder() const override { return home; }
-    QString home;
-
-private:
-    QString m_program;
-};
 
 double median(QList<double> values)
 {
@@ -118,16 +104,10 @@ int main(int argc, char **argv)
     std::printf("%d photos of 4000x3000, %.1f MB in all, made in %.1f s\n", photoCount, bytes / 1e6,
                 timer.nsecsElapsed() / 1e9);
 
-    gal::FakeMessages messages;
-    messages.defaultAnswer = false;  // no page replaced, no viewer
-    gal::QtCursor cursor;
-    gal::QtEvents events;
-    gal::QtScreen screen;
-    BenchFileSystem fs(program);
-    gal::FakePickers pickers;
-    gal::FakeViewer viewer;
-    gal::ProgressModel progress;
-    gal::Platform platform{messages, cursor, events, screen, fs, pickers, viewer, progress};
+    gal::bench::BenchPlatform bench(gal::bench::Shown::Real, program);
+    bench.messages.defaultAnswer = false;  // no page replaced, no viewer
+    gal::FakeMessages &messages = bench.messages;
+    gal::Platform &platform = bench.platform;
     gal::SharedState state;
     gal::frmALBUM window(state, platform);
     window.show();
@@ -137,7 +117,7 @@ int main(int argc, char **argv)
     // replaced, and the viewer is never opened.
     const auto build = [&](const QString &out, const QString &home) {
         QDir().mkpath(out);
-        fs.home = home;
+        bench.fs.home = home;
         window.controls().listReplace(files);
         window.controls().setText(gal::TextBox::txtNUM_FILE, QString::number(files.size()));
         window.controls().setText(gal::TextBox::txtNOME_FILE_HTM, out + "/index.htm");

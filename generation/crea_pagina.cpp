@@ -24,7 +24,7 @@ bool mediaKind(const QString &extension)
 PageRun::PageRun(FormControls &form, SharedState &state, Platform &platform, ResourceSet &resources,
                  ListedFiles &listed)
     : m_form(form), m_state(state), m_platform(platform), m_resources(resources), m_listed(listed),
-      m_copy(platform.fs, listed), m_listedCheck([this](const QString &path) { return m_listed.guard(path); })
+      m_listedCheck([this](const QString &path) { return m_listed.guard(path); })
 {
 }
 
@@ -198,8 +198,10 @@ void PageRun::placeEntries()
     m_closings = 0;
     m_imagesStagedFor = 1;
     m_split.clear();
-    m_copy.setStagingFolder(m_state.Path_Output);
+    m_copy.emplace(m_platform.fs, m_listed, m_state.Path_Output, CopyPipeline::buildWorkers());
     m_platform.progress.buildStarted(int(m_nonBlank.size()));
+    for (int i = 0; i < m_recoveryWarnings; ++i)
+        m_platform.progress.buildWarning();
     // A folder of the resource set that is not there yet can only be made by the build as
     // its first album folder, whose templates are all read while that folder is written.
     const QString pictureTemplate = naming::picturePageTemplate(1, upper());
@@ -231,13 +233,13 @@ void PageRun::placeEntries()
         }
         // A long copy is waited for with the window's events handled meanwhile; one that
         // is cancelled because the program is ending has left nothing behind.
-        const FsError failure = m_copy.result([this] {
+        const FsError failure = m_copy->result([this] {
             processEvents();
             return !m_stopped;
         });
         if (failure.number == err::Interrupted)
             break;
-        m_started.head = m_copy.head();
+        m_started.head = m_copy->head();
         takeStarted();
         if (failure) {
             copyFailed(failure);
@@ -260,7 +262,7 @@ void PageRun::placeEntries()
     }
     closeLastFolder();
     // What was read ahead for files that did not come goes.
-    m_copy.cancel();
+    m_copy->cancel();
 }
 
 // Once no file comes any more (the list is done, or the program is ending), the folder
@@ -364,7 +366,7 @@ bool PageRun::beginCopy(const QString &name, int folder, int position, const Lis
     m_platform.progress.buildCopying(album);
     stageAhead();
     // Its bytes read ahead are its own if they came from the file found for it now.
-    m_copy.start(m_started.index, name, file.kind == PathKind::File ? file.id : FileId{}, m_started.copy);
+    m_copy->start(m_started.index, name, file.kind == PathKind::File ? file.id : FileId{}, m_started.copy);
     return true;
 }
 
@@ -380,14 +382,14 @@ void PageRun::stageAhead()
         for (const bool inCase : {up, !up})
             if (const QString renamed = renamedEntry(listed, inCase); !names.contains(renamed))
                 names.append(renamed);
-        m_copy.stage(m_stagedUpTo, names, likelyCopy(m_stagedUpTo, listed));
+        m_copy->stage(m_stagedUpTo, names, likelyCopy(m_stagedUpTo, listed));
         // The sources of the folders' images are known once the first folder had them.
         for (; m_closings > 0 && m_imagesStagedFor <= (m_stagedUpTo + 1) / perFolder; ++m_imagesStagedFor) {
             const QStringList &images = naming::folderImages();
             const QString album = m_state.Path_Output + naming::albumFolder(m_imagesStagedFor + 1, up) + u'/';
             for (int i = 0; i < images.size(); ++i)
-                m_copy.stage(imageKey(m_imagesStagedFor, i), {m_resources.source(images.at(i))},
-                             album + inCase(images.at(i), up));
+                m_copy->stage(imageKey(m_imagesStagedFor, i), {m_resources.source(images.at(i))},
+                              album + inCase(images.at(i), up));
         }
     }
 }
@@ -447,7 +449,7 @@ bool PageRun::imagesMayComeEarly()
         return false;
     QSet<FileId> albums;
     const int perFolder = qMax(1, int(maxFiles()));
-    const int folders = qMin(int((m_nonBlank.size() + perFolder - 1) / perFolder), 9999);
+    const int folders = qMin(int((m_nonBlank.size() + perFolder - 1) / perFolder), naming::maxFolder);
     for (int n = 1; n <= folders; ++n) {
         FileId id;
         if (m_platform.fs.kind(m_state.Path_Output + naming::albumFolder(n, upper()), &id) == PathKind::Folder)

@@ -35,6 +35,8 @@ public:
     bool stopped() const { return m_stopped; }
     // The run wrote its page whole: created, every line written and the file closed.
     bool pageWritten() const { return m_pageWritten; }
+    // The page was there and the user chose to keep it (No to the question).
+    bool keptExistingPage() const { return m_keptExistingPage; }
     // The web images of the copies, made while the run goes on; the run ends when they are
     // done.
     void makeImagesWith(ImageMaker *images) { m_images = images; }
@@ -187,6 +189,8 @@ private:
     QString m_pagePath;       // the page created, at its fallback path after a recovery
     QString m_requestedPage;  // Nome_Pagina as the build asked for it
     bool m_pageWritten = false;
+    bool m_keptExistingPage = false;
+    int m_recoveryWarnings = 0;  // the page's recovery boxes, shown before the build's figures start
     bool m_busy = false;
     bool m_began = false;
     bool m_stopped = false;
@@ -218,7 +222,7 @@ private:
     int m_nextPosition = 0;    // list position where the next entry is looked for
     int m_startedCount = 0;    // entries that are not blank, taken so far
 
-    CopyPipeline m_copy;
+    std::optional<CopyPipeline> m_copy;  // made once the output folder is final
     int m_stagedUpTo = 0;        // entries (among those not blank) read ahead so far
     int m_closings = 0;          // folders whose images were copied
     int m_imagesStagedFor = 1;   // the folder closings whose images are read ahead, up to

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <optional>
@@ -259,7 +260,7 @@ bool makeRoom(const QByteArray &path, FsError &failure, const struct stat *sourc
         if (S_ISLNK(st.st_mode) && ::stat(path.constData(), &target) != 0)
             target = st;
         if (target.st_dev == source->st_dev && target.st_ino == source->st_ino) {
-            failure = {err::FileExists, errorDescription(err::FileExists)};
+            failure = fsError(err::FileExists);
             return false;
         }
     }
@@ -436,6 +437,17 @@ QString RealFileSystem::programFolder() const
 QString RealFileSystem::homeFolder() const
 {
     return QDir::homePath();
+}
+
+QString RealFileSystem::picturesFolder() const
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return folder.isEmpty() ? homeFolder() : folder;
+}
+
+bool RealFileSystem::canWrite(const QString &folder) const
+{
+    return ::access(native(folder).constData(), W_OK | X_OK) == 0;
 }
 
 FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause)
