@@ -54,6 +54,11 @@ void PageRun::writePicturePage(int position)
 {
     const bool up = upper();
     const QString page = Cartella_Album + u'/' + naming::picturePage(position, up);
+    // A page of the list is copied under its picture page's name: the copy is the page, to
+    // which the menu and the neighbours' pages link.
+    if (position <= m_placed.size()
+        && Cartella_Album + u'/' + naming::copyName(position, m_placed.at(position - 1), up) == page)
+        return;
     QString templateUsed;
     bool ownFile = false;
     const FsError e = Copia_Pagina_Immagine(naming::picturePageTemplate(position, up), page, position, &templateUsed,
@@ -113,7 +118,7 @@ FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QStr
     FsError failure;
     std::unique_ptr<LineWriter> writer;
     if (!uptodate::holds(m_platform.fs, m_listed, destination, text)) {
-        writer = m_platform.fs.create(destination, &failure, m_listedCheck);
+        writer = m_platform.fs.create(destination, &failure, m_listed.giveWayTo(text));
         if (!writer) {
             *ownFileFailed = true;
             return failure;
@@ -127,6 +132,8 @@ FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QStr
     if (FsError e = writer ? writer->close() : FsError{}) {
         failure = e;
         *ownFileFailed = true;
+    } else if (writer) {
+        m_listed.wrote(destination);
     }
     return failure;
 }

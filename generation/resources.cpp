@@ -111,8 +111,10 @@ void Copia_Risorse(FormControls &form, const SharedState &state, Platform &platf
         const QString source = resources.source(name);
         const QString destination = state.Path_Output + inCase(name, form.upperCase());
         // A copy in place already is left alone.
-        const FsError e = uptodate::copyCurrent(fs, listed, source, destination) ? FsError{}
-                                                                                 : listed.copy(fs, source, destination);
+        const bool current = uptodate::copyCurrent(fs, listed, source, destination);
+        const FsError e = current ? FsError{} : listed.copy(fs, source, destination);
+        if (!e && !current)
+            listed.wrote(destination);
         if (!e || told || intoProgramFolder || !resources.readable(name) || listed.holds(destination))
             continue;
         FileId from, to;

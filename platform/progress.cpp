@@ -93,7 +93,7 @@ void ProgressModel::buildStarted(int total)
     m_phase = Phase::Build;
     m_start = now();
     m_total = total;
-    m_done = m_copied = m_folders = m_warnings = m_previews = m_previewsTotal = 0;
+    m_done = m_copied = m_folders = m_warnings = m_previews = m_previewsTotal = m_keptAside = 0;
     m_albumFolder.clear();
     m_lastFolderCounted.clear();
     changed();
@@ -135,6 +135,12 @@ void ProgressModel::buildPreviews(int done, int total)
 void ProgressModel::buildResources()
 {
     m_phase = Phase::Resources;
+    changed();
+}
+
+void ProgressModel::buildKeptAside(int files)
+{
+    m_keptAside = files;
     changed();
 }
 
@@ -224,6 +230,9 @@ ProgressModel::View ProgressModel::view() const
             v.line1 = counted(m_copied, "file", "files") + QStringLiteral(" in ")
                 + counted(m_folders, "cartella", "cartelle") + QStringLiteral(", ")
                 + counted(m_warnings, "avviso", "avvisi") + QStringLiteral(", ") + clock;
+        if (m_ended == Phase::Build && m_keptAside > 0)
+            v.line2 = QStringLiteral("Tenuti a parte: ") + counted(m_keptAside, "file", "files")
+                + QStringLiteral(" (utente)");
         v.title = v.line1;
         break;
     }

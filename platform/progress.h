@@ -32,6 +32,9 @@ public:
     virtual void buildPreviews(int done, int total) = 0;
     // The templates and images copied beside the page, after the album folders.
     virtual void buildResources() = 0;
+    // Files of the user's found at the site's names, kept beside under names of their own:
+    // the count so far, told once in the summary.
+    virtual void buildKeptAside(int files) = 0;
     virtual void buildEnded() = 0;
 };
 
@@ -66,6 +69,7 @@ public:
     void buildWarning() override;
     void buildPreviews(int done, int total) override;
     void buildResources() override;
+    void buildKeptAside(int files) override;
     void buildEnded() override;
 
     // A new command: the summary of the last work goes.
@@ -112,6 +116,7 @@ private:
     int m_warnings = 0;
     int m_previews = 0;
     int m_previewsTotal = 0;
+    int m_keptAside = 0;
     QString m_albumFolder;
     QString m_lastFolderCounted;
 

@@ -218,8 +218,11 @@ TEST_P(Rebuilds, GiveTheFullBuildsSiteWritingOnlyWhatDiffers)
     // The site is the full build's, file for file; what else lies there is an earlier
     // build's file that this one does not make, untouched.
     const bool quickCheckBlind = QByteArray(change.name) == "a_copy_of_the_same_size_and_time_edited";
+    // The site's record of the program's files holds their times, which differ from the
+    // full build's by nature; the rule below holds for it as for every file.
+    const auto bookkeeping = [](const QByteArray &path) { return path.startsWith(".galventorium-"); };
     for (const auto &[path, want] : full) {
-        if (path.endsWith('/'))
+        if (path.endsWith('/') || bookkeeping(path))
             continue;
         const auto got = after.find(path);
         ASSERT_NE(got, after.end()) << path.constData();
@@ -232,6 +235,13 @@ TEST_P(Rebuilds, GiveTheFullBuildsSiteWritingOnlyWhatDiffers)
     for (const auto &[path, got] : after) {
         if (full.count(path) || path.endsWith('/'))
             continue;
+        // A copy edited by hand is no longer the program's: it is kept aside, whole.
+        if (const qsizetype aside = path.indexOf(" (utente)"); aside > 0) {
+            const QByteArray original = path.left(aside) + path.mid(aside + 9);
+            ASSERT_TRUE(before.count(original)) << path.constData();
+            EXPECT_EQ(got.bytes, before.at(original).bytes) << path.constData();
+            continue;
+        }
         const auto was = before.find(path);
         ASSERT_NE(was, before.end()) << "made by the rebuild alone: " << path.constData();
         EXPECT_EQ(got.inode, was->second.inode) << path.constData();
@@ -242,7 +252,8 @@ TEST_P(Rebuilds, GiveTheFullBuildsSiteWritingOnlyWhatDiffers)
     int kept = 0, written = 0;
     for (const auto &[path, got] : after) {
         const auto was = before.find(path);
-        if (was == before.end() || path.endsWith('/'))
+        // The site's lock is opened, never replaced.
+        if (was == before.end() || path.endsWith('/') || path == ".galventorium-blocco")
             continue;
         const Entry &old = was->second;
         const bool mayKeep = old.regular && old.names == 1 && !change.everyFileAnew;
@@ -264,9 +275,9 @@ TEST_P(Rebuilds, GiveTheFullBuildsSiteWritingOnlyWhatDiffers)
         }
     }
     if (name == "one_photo_changed") {
-        // Its copy and its preview (the copy serves as its screen image); its folder's list
-        // of images keeps the sizes.
-        EXPECT_EQ(written, 2);
+        // Its copy and its preview (the copy serves as its screen image), and the site's
+        // record of the program's files; its folder's list of images keeps the sizes.
+        EXPECT_EQ(written, 3);
         EXPECT_NE(after.at("dir_0002/img_003.jpg").bytes, before.at("dir_0002/img_003.jpg").bytes);
     }
     if (name == "destinations_that_are_links") {
@@ -280,7 +291,7 @@ TEST_P(Rebuilds, GiveTheFullBuildsSiteWritingOnlyWhatDiffers)
         for (const auto &[path, e] : backupBefore)
             EXPECT_EQ(backupAfter.at(path).bytes, e.bytes) << path.constData();
         for (const auto &[path, e] : after) {
-            if (!path.endsWith('/')) {
+            if (!path.endsWith('/') && path != ".galventorium-blocco") {
                 EXPECT_EQ(e.names, 1u) << path.constData();
             }
         }
@@ -367,7 +378,7 @@ QStringList itemized(const QString &site, const QString &mirror)
 
 // A mirror made after the first build: a rebuild with nothing changed gives it nothing to
 // send, not even a folder's time; one with a photo changed sends that photo's copy and
-// preview alone, and the new time of their folder.
+// preview alone, the site's record of the program's files, and the new time of their folders.
 TEST(Rebuilds, AMirrorReceivesOnlyWhatChanged)
 {
     Rebuild r;
@@ -390,7 +401,11 @@ TEST(Rebuilds, AMirrorReceivesOnlyWhatChanged)
     QStringList sent;
     for (const QString &line : itemized(r.site, mirror))
         sent.append(line.left(2) + u' ' + line.section(u' ', 1));
+    // The site's record of the program's files changes with them, mostly at the same size:
+    // rsync sees that only when the second changed too.
     sent.removeOne(".d dir_0002/");
+    sent.removeOne(".d ./");
+    sent.removeOne(">f .galventorium-sito");
     EXPECT_EQ(sent, (QStringList{">f dir_0002/img_003.jpg", ">f dir_0002/img_003_anteprima.jpg"}));
 }
 
