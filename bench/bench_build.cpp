@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -114,6 +115,22 @@ double median(QList<double> values)
     return values[values.size() / 2];
 }
 
+QString spread(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return QStringLiteral("%1 / %2 / %3").arg(values.first(), 0, 'f', 3).arg(median(values), 0, 'f', 3).arg(values.last(), 0, 'f', 3);
+}
+
+// The machine's load averages over 1, 5 and 15 minutes, and its cores.
+QString load()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const QList<QByteArray> parts = text.split(' ');
+    return parts.size() >= 3 ? QString::fromLatin1(parts[0] + ' ' + parts[1] + ' ' + parts[2]) + QStringLiteral(" on %1 cores").arg(QThread::idealThreadCount())
+                             : QStringLiteral("unknown");
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -162,6 +179,9 @@ int main(int argc, char **argv)
         QDir().mkpath(out);
         window.controls().listReplace(files);
         window.controls().setText(gal::TextBox::txtNUM_FILE, QString::number(files.size()));
+        // More than 9999 folders of the window's size are refused: as many a folder as fit.
+        if (files.size() > 9999 * 9)
+            window.controls().setText(gal::TextBox::txtMAX_N_FILES, QString::number((files.size() + 9998) / 9999));
         window.controls().setText(gal::TextBox::txtNOME_FILE_HTM, out + "/index.htm");
         window.controls().setEnabled(gal::Button::Command1, true);
         bench.messages.clear();
@@ -172,7 +192,8 @@ int main(int argc, char **argv)
         return std::pair{timer.nsecsElapsed() / 1e9, counter.paints};
     };
 
-    QList<double> buildTimes, hiddenTimes, copyTimes, aloneTimes;
+    std::printf("load before: %s\n", qPrintable(load()));
+    QList<double> buildTimes, hiddenTimes, copyTimes, aloneTimes, ratios, rebuildTimes, rebuildOneTimes;
     for (int round = 1; round <= rounds; ++round) {
         const QString out = work.path() + QStringLiteral("/sito_%1").arg(round);
         const QString copy = work.path() + QStringLiteral("/copia_%1").arg(round);
@@ -192,6 +213,15 @@ int main(int argc, char **argv)
                     paints / seconds);
         buildTimes.append(seconds);
         copyTimes.append(cp);
+        ratios.append(seconds / cp);
+        // Over the site just made: with nothing changed, then with one file changed.
+        bench.messages.defaultAnswer = true;
+        rebuildTimes.append(build(out).first);
+        write(files[files.size() / 2], QByteArray(fileSize, 'x'));
+        rebuildOneTimes.append(build(out).first);
+        bench.messages.defaultAnswer = false;
+        std::printf("         rebuild with nothing changed %.3f s, with one file changed %.3f s\n", rebuildTimes.last(),
+                    rebuildOneTimes.last());
         QDir(out).removeRecursively();
         QDir(copy).removeRecursively();
     }
@@ -214,6 +244,11 @@ int main(int argc, char **argv)
     std::printf("median build %.3f s: its copies alone %.3f s, the rest not hidden behind them %.3f s\n", b, a, b - a);
     std::printf("median build with the progress not shown %.3f s\n", median(hiddenTimes));
     std::printf("median cp -r %.3f s\n", c);
+    std::printf("min / median / max: build %s s, cp -r %s s, ratio of each round %s\n", qPrintable(spread(buildTimes)),
+                qPrintable(spread(copyTimes)), qPrintable(spread(ratios)));
+    std::printf("min / median / max: rebuild with nothing changed %s s, with one file changed %s s\n",
+                qPrintable(spread(rebuildTimes)), qPrintable(spread(rebuildOneTimes)));
+    std::printf("load after: %s\n", qPrintable(load()));
     std::printf("ratio: %.2f\n", b / c);
     return 0;
 }

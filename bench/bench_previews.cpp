@@ -1,10 +1,12 @@
 // Times a lower-case build of 200 camera photos (4000 x 3000 JPEGs with a photograph's
 // detail, made at run time) through the real window, previews and screen images
-// included, against the same work done by the standard tools in the same run: `cp -r` of
-// the files, then vipsthumbnail for both sizes over all files, as many at a time as there
-// are cores (xargs -P). Every build starts with an empty cache of images; one more build
-// then shows what a rebuild of the unchanged files costs. Prints every round and, on its
-// last line, the ratio of the medians (build / tools).
+// included, against the limits in the same run: `vips_recipe` (the program's own recipe for
+// the images on libvips alone, one photo per core, no copies and no pages) and `cp -r` of
+// the photos. Every build goes into an empty folder with an empty cache of images. Then
+// rebuilds over the last site, with its cache: with nothing changed and with one photo
+// changed, against `cp -r`; where rsync is installed, what a mirror made after the first
+// build would receive. Prints every round, min / median / max and the machine's load, and
+// on its last line the ratio of the medians (build / recipe).
 #include "bench_platform.h"
 #include "frmalbum.h"
 #include "metadata.h"
@@ -37,6 +39,23 @@ double median(QList<double> values)
     return values[values.size() / 2];
 }
 
+QString spread(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return QStringLiteral("%1 / %2 / %3").arg(values.first(), 0, 'f', 3).arg(median(values), 0, 'f', 3).arg(values.last(), 0, 'f', 3);
+}
+
+// The machine's load averages over 1, 5 and 15 minutes, and its cores.
+QString load()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const QList<QByteArray> parts = text.split(' ');
+    return parts.size() >= 3 ? QString::fromLatin1(parts[0] + ' ' + parts[1] + ' ' + parts[2])
+            + QStringLiteral(" on %1 cores").arg(std::max(1u, std::thread::hardware_concurrency()))
+                             : QStringLiteral("unknown");
+}
+
 int filesIn(const QString &folder, const QString &pattern)
 {
     int n = 0;
@@ -56,10 +75,6 @@ int main(int argc, char **argv)
     const QString program = QStringLiteral(GAL_PROGRAM_DIR);
     if (!QFileInfo::exists(program + "/menu.htm")) {
         std::fprintf(stderr, "no resource set in %s: build the program first\n", qPrintable(program));
-        return 1;
-    }
-    if (QProcess::execute("sh", {"-c", "command -v vipsthumbnail >/dev/null"}) != 0) {
-        std::fprintf(stderr, "vipsthumbnail is not installed (apt-get install libvips-tools)\n");
         return 1;
     }
     QTemporaryDir work;
@@ -102,12 +117,15 @@ int main(int argc, char **argv)
 
     gal::bench::BenchPlatform bench(gal::bench::Shown::Real, program);
     bench.messages.defaultAnswer = false;  // no page replaced, no viewer
+    gal::FakeMessages &messages = bench.messages;
     gal::Platform &platform = bench.platform;
     gal::SharedState state;
     gal::frmALBUM window(state, platform);
     window.show();
     QApplication::processEvents();
 
+    // A build into `out` with its cache below `home`; over an existing page the page is
+    // replaced, and the viewer is never opened.
     const auto build = [&](const QString &out, const QString &home) {
         QDir().mkpath(out);
         bench.fs.home = home;
@@ -115,58 +133,114 @@ int main(int argc, char **argv)
         window.controls().setText(gal::TextBox::txtNUM_FILE, QString::number(files.size()));
         window.controls().setText(gal::TextBox::txtNOME_FILE_HTM, out + "/index.htm");
         window.controls().setEnabled(gal::Button::Command1, true);
-        bench.messages.clear();
+        messages.clear();
+        if (QFileInfo::exists(out + "/index.htm"))
+            messages.answers.enqueue(true);
+        messages.answers.enqueue(false);
         QElapsedTimer t;
         t.start();
         window.Command1_Click();
         return t.nsecsElapsed() / 1e9;
     };
-    const QString nproc = QString::number(std::max(1u, std::thread::hardware_concurrency()));
-    const QString tools = QStringLiteral(
-        "cp -r \"$1\" \"$2\" && find \"$2\" -name '*.jpg' -print0 | xargs -0 -n 4 -P %1 sh -c '"
-        "vipsthumbnail -s 360 -o \"%s_anteprima.jpg[Q=80,strip]\" \"$@\" && "
-        "vipsthumbnail -s 2048 -o \"%s_schermo.jpg[Q=82,strip]\" \"$@\"' tools")
-                              .arg(nproc);
+    const auto timed = [&](const QString &command, const QStringList &arguments) {
+        QElapsedTimer t;
+        t.start();
+        const int rc = QProcess::execute(command, arguments);
+        if (rc != 0) {
+            std::fprintf(stderr, "%s failed (%d)\n", qPrintable(command), rc);
+            std::fflush(stdout);
+            work.remove();
+            std::_Exit(1);
+        }
+        return t.nsecsElapsed() / 1e9;
+    };
+    const QString recipe = QStringLiteral(GAL_VIPS_RECIPE);
+    std::printf("load before: %s\n", qPrintable(load()));
 
-    QList<double> buildTimes, toolTimes;
+    QList<double> buildTimes, recipeTimes, copyTimes;
+    const QString site = work.path() + "/sito", cache = work.path() + "/casa";
     for (int round = 1; round <= rounds; ++round) {
-        const QString out = work.path() + QStringLiteral("/sito_%1").arg(round);
-        const QString home = work.path() + QStringLiteral("/casa_%1").arg(round);
+        // Every build into an empty folder with an empty cache; the last one's site and
+        // cache stay for the rebuilds.
+        QDir(site).removeRecursively();
+        QDir(cache).removeRecursively();
         const qint64 readBefore = gal::metadata::readingNanoseconds();
-        const double b = build(out, home);
+        const double b = build(site, cache);
         const double read = (gal::metadata::readingNanoseconds() - readBefore) / 1e9;
-        const int previews = filesIn(out, "*_anteprima.jpg"), screens = filesIn(out, "*_schermo.jpg");
+        const int previews = filesIn(site, "*_anteprima.jpg"), screens = filesIn(site, "*_schermo.jpg");
 
-        const QString copy = work.path() + QStringLiteral("/copia_%1").arg(round);
-        timer.restart();
-        const int rc = QProcess::execute("sh", {"-c", tools, "bench", source, copy});
-        const double t = timer.nsecsElapsed() / 1e9;
-        if (rc != 0)
-            return 1;
-        std::printf("round %d: build %.3f s (%d previews, %d screen images, %lld messages), tools %.3f s "
-                    "(%d previews, %d screen images)\n",
-                    round, b, previews, screens, static_cast<long long>(bench.messages.texts().size()), t,
-                    filesIn(copy, "*_anteprima.jpg"), filesIn(copy, "*_schermo.jpg"));
+        const QString images = work.path() + "/ricetta";
+        QDir(images).removeRecursively();
+        QDir().mkpath(images);
+        const double v = timed(recipe, QStringList{images} + files);
+        const QString copy = work.path() + "/copia";
+        QDir(copy).removeRecursively();
+        const double c = timed("cp", {"-r", source, copy});
+        std::printf("round %d: build %.3f s (%d previews, %d screen images, %lld messages), libvips recipe %.3f s "
+                    "(%d previews, %d screen images), cp -r %.3f s\n",
+                    round, b, previews, screens, static_cast<long long>(messages.texts().size()), v,
+                    filesIn(images, "*_anteprima.jpg"), filesIn(images, "*_schermo.jpg"), c);
         // The workers' time is the build's time on every core; the metadata is read there.
-        std::printf("round %d: metadata read in %.3f s of the workers' time, %.2f %% of the build's %.3f s on %s cores\n",
-                    round, read, 100 * read / (b * nproc.toInt()), b, qPrintable(nproc));
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        std::printf("round %d: metadata read in %.3f s of the workers' time, %.2f %% of the build's %.3f s on %u cores\n",
+                    round, read, 100 * read / (b * cores), b, cores);
         if (previews != photoCount || screens != photoCount)
             return 1;
         buildTimes.append(b);
-        toolTimes.append(t);
-        QDir(out).removeRecursively();
-        QDir(copy).removeRecursively();
-        if (round < rounds)
-            QDir(home).removeRecursively();
+        recipeTimes.append(v);
+        copyTimes.append(c);
     }
-    // A rebuild of the same files takes their images from the cache of the last round.
-    const qint64 readBefore = gal::metadata::readingNanoseconds();
-    const double warm = build(work.path() + "/sito_di_nuovo", work.path() + QStringLiteral("/casa_%1").arg(rounds));
-    std::printf("rebuild with the images in the cache: %.3f s, metadata read %.3f s\n", warm,
-                (gal::metadata::readingNanoseconds() - readBefore) / 1e9);
 
-    const double b = median(buildTimes), t = median(toolTimes);
-    std::printf("median build %.3f s, median tools %.3f s\n", b, t);
-    std::printf("ratio: %.2f\n", b / t);
+    // Rebuilds over the last site, with its cache: with nothing changed, then with one photo
+    // changed (another one each round), each against cp -r of the photos.
+    const bool haveRsync = QProcess::execute("sh", {"-c", "command -v rsync >/dev/null"}) == 0;
+    const QString mirror = work.path() + "/specchio";
+    if (haveRsync)
+        timed("rsync", {"-a", site + '/', mirror + '/'});
+    const auto itemized = [&] {
+        QProcess rsync;
+        rsync.start("rsync", {"-a", "--dry-run", "--itemize-changes", site + '/', mirror + '/'});
+        rsync.waitForFinished(-1);
+        return QString::fromUtf8(rsync.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    };
+    QList<double> unchangedTimes, oneChangedTimes, rebuildCopyTimes;
+    for (int round = 1; round <= rounds; ++round) {
+        const qint64 readBefore = gal::metadata::readingNanoseconds();
+        const double r0 = build(site, cache);
+        const double read = (gal::metadata::readingNanoseconds() - readBefore) / 1e9;
+        const QStringList unchangedItems = haveRsync ? itemized() : QStringList();
+        const int changed = (round * 37) % photoCount;
+        if (!gal::test::writePhoto(files[changed], 4000, 3000, 1000 + round))
+            return 1;
+        const double r1 = build(site, cache);
+        const QStringList changedItems = haveRsync ? itemized() : QStringList();
+        if (haveRsync)
+            timed("rsync", {"-a", site + '/', mirror + '/'});
+        const QString copy = work.path() + "/copia";
+        QDir(copy).removeRecursively();
+        const double c = timed("cp", {"-r", source, copy});
+        std::printf("rebuild %d: nothing changed %.3f s (metadata read %.3f s), one photo changed %.3f s, cp -r %.3f s",
+                    round, r0, read, r1, c);
+        if (haveRsync)
+            std::printf("; rsync would send %lld entries after the first, %lld after the second (%s)",
+                        static_cast<long long>(unchangedItems.size()), static_cast<long long>(changedItems.size()),
+                        qPrintable(changedItems.join(QStringLiteral(", "))));
+        std::printf("\n");
+        unchangedTimes.append(r0);
+        oneChangedTimes.append(r1);
+        rebuildCopyTimes.append(c);
+    }
+
+    std::printf("min / median / max: build %s s, libvips recipe %s s, cp -r %s s\n", qPrintable(spread(buildTimes)),
+                qPrintable(spread(recipeTimes)), qPrintable(spread(copyTimes)));
+    std::printf("min / median / max: rebuild with nothing changed %s s, with one photo changed %s s, cp -r %s s\n",
+                qPrintable(spread(unchangedTimes)), qPrintable(spread(oneChangedTimes)),
+                qPrintable(spread(rebuildCopyTimes)));
+    std::printf("load after: %s\n", qPrintable(load()));
+    const double b = median(buildTimes);
+    std::printf("rebuild / cp -r: nothing changed %.2f, one photo changed %.2f\n",
+                median(unchangedTimes) / median(rebuildCopyTimes), median(oneChangedTimes) / median(rebuildCopyTimes));
+    std::printf("build / cp -r: %.2f\n", b / median(copyTimes));
+    std::printf("ratio (build / libvips recipe): %.2f\n", b / median(recipeTimes));
     return 0;
 }

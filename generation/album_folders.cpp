@@ -3,6 +3,7 @@
 #include "line_markers.h"
 #include "page_run.h"
 #include "text_rules.h"
+#include "up_to_date.h"
 
 #include <utility>
 
@@ -115,20 +116,23 @@ FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QStr
                                              return imageReferences(line, line, marks);
                                          });
     FsError failure;
-    std::unique_ptr<LineWriter> writer = m_platform.fs.create(destination, &failure, m_listed.giveWayTo(text));
-    if (!writer) {
-        *ownFileFailed = true;
-        return failure;
+    std::unique_ptr<LineWriter> writer;
+    if (!uptodate::holds(m_platform.fs, m_listed, destination, text)) {
+        writer = m_platform.fs.create(destination, &failure, m_listed.giveWayTo(text));
+        if (!writer) {
+            *ownFileFailed = true;
+            return failure;
+        }
+        writer->writeLines(text);
     }
-    writer->writeLines(text);
     if (page.error)
         failure = page.error;
     else if (page.lines.isEmpty())
         failure = pastEnd;
-    if (FsError e = writer->close()) {
+    if (FsError e = writer ? writer->close() : FsError{}) {
         failure = e;
         *ownFileFailed = true;
-    } else {
+    } else if (writer) {
         m_listed.wrote(destination);
     }
     return failure;

@@ -1,6 +1,7 @@
 #include "copy_pipeline.h"
 
 #include "listed_files.h"
+#include "up_to_date.h"
 
 #include <algorithm>
 #include <chrono>
@@ -48,11 +49,12 @@ void CopyPipeline::push(const JobPtr &job, bool first)
     m_work.notify_one();
 }
 
-void CopyPipeline::stage(qint64 key, const QStringList &names)
+void CopyPipeline::stage(qint64 key, const QStringList &names, const QString &likelyDestination)
 {
     auto job = std::make_shared<Job>();
     job->key = key;
     job->names = names;
+    job->destination = likelyDestination;
     push(job, false);
 }
 
@@ -67,7 +69,25 @@ void CopyPipeline::start(qint64 key, const QString &source, const FileId &found,
 {
     m_turn = {key, source, found, destination};
     m_turnJob.reset();
+    m_turnHead.reset();
     m_turnStaged = take(key);
+    // A destination that holds this copy already is left as it is.
+    m_turnCurrent = uptodate::copyCurrent(m_fs, m_listed, source, destination);
+    if (m_turnCurrent) {
+        ++m_leftAlone;
+        if (m_turnStaged) {
+            std::lock_guard lock(m_mutex);
+            if (m_turnStaged->done && m_turnStaged->head && m_turnStaged->headOf == found
+                && m_listed.holdsFile(found))
+                m_turnHead = m_turnStaged->head;
+        }
+        m_turnStaged.reset();
+        // Else read here: a few bytes cost less than handing the file to the image maker
+        // to find out.
+        QByteArray head;
+        if (!m_turnHead && m_fs.readStart(source, StagedCopy::headSize, head))
+            m_turnHead = head;
+    }
     if (!m_turnStaged)
         return;
     {
@@ -78,6 +98,8 @@ void CopyPipeline::start(qint64 key, const QString &source, const FileId &found,
     if (usable(*m_turnStaged, found)) {
         // Named on a worker, while the caller goes on with the file before.
         ++m_placedStaged;
+        if (m_turnStaged->staged->headRead)
+            m_turnHead = m_turnStaged->staged->head;
         auto job = std::make_shared<Job>();
         job->toPlace = std::move(m_turnStaged);
         job->names = {source};
@@ -91,6 +113,8 @@ void CopyPipeline::start(qint64 key, const QString &source, const FileId &found,
 FsError CopyPipeline::result(const std::function<bool()> &between)
 {
     const Turn turn = std::move(m_turn);
+    if (std::exchange(m_turnCurrent, false))
+        return {};
     if (const JobPtr job = std::exchange(m_turnJob, nullptr)) {
         // Ended by the program's end or not, its outcome stands: a copy in place is placed.
         waitFor(*job, between);
@@ -99,8 +123,11 @@ FsError CopyPipeline::result(const std::function<bool()> &between)
     if (const JobPtr job = std::exchange(m_turnStaged, nullptr)) {
         if (!waitFor(*job, between))
             return fsError(err::Interrupted);
-        if (usable(*job, turn.found))
+        if (usable(*job, turn.found)) {
+            if (job->staged->headRead)
+                m_turnHead = job->staged->head;
             return place(*job->staged, turn.source, turn.destination);
+        }
     }
     return copyAfresh(turn.source, turn.destination, between);
 }
@@ -128,6 +155,14 @@ CopyPipeline::JobPtr CopyPipeline::placing(qint64 key, const QString &source, co
 
 bool CopyPipeline::startNow(qint64 key, const QString &source, const QString &destination)
 {
+    if (uptodate::copyCurrent(m_fs, m_listed, source, destination)) {
+        take(key);
+        ++m_leftAlone;
+        auto job = std::make_shared<Job>();
+        job->done = true;
+        m_started.insert(key, job);
+        return true;
+    }
     const JobPtr job = placing(key, source, destination);
     if (!job)
         return false;
@@ -142,6 +177,11 @@ FsError CopyPipeline::copyNow(qint64 key, const QString &source, const QString &
         waitFor(*job, [] { return true; });
         return job->error;
     }
+    if (uptodate::copyCurrent(m_fs, m_listed, source, destination)) {
+        take(key);
+        ++m_leftAlone;
+        return {};
+    }
     if (const JobPtr job = placing(key, source, destination)) {
         const FsError e = m_fs.placeCopy(*job->toPlace->staged, source, destination, m_listed.giveWayToCopyOf(source));
         return e;
@@ -152,6 +192,7 @@ FsError CopyPipeline::copyNow(qint64 key, const QString &source, const QString &
 
 void CopyPipeline::cancel()
 {
+    m_turnCurrent = false;
     m_turnStaged.reset();
     m_turnJob.reset();
     m_started.clear();
@@ -260,8 +301,19 @@ void CopyPipeline::work(Job &job)
         job.error = m_listed.copy(m_fs, job.names.first(), job.destination, &m_stop);
         return;
     }
-    // The first name that is there, as the build looks for a listed file at its turn.
+    // The first name that is there, as the build looks for a listed file at its turn. Its
+    // bytes are not read where the place it is likely to take holds its copy already: at
+    // its turn it is then most likely left alone.
     for (const QString &name : std::as_const(job.names)) {
+        if (!job.destination.isEmpty() && uptodate::copyCurrent(m_fs, m_listed, name, job.destination)) {
+            QByteArray head;
+            const EntryStatus source = m_fs.status(name, true);
+            if (source.regular && m_fs.readStart(name, StagedCopy::headSize, head)) {
+                job.head = head;
+                job.headOf = source.id;
+            }
+            break;
+        }
         job.staged = m_fs.stageCopy(name, m_folder, largestStaged, &m_stop, &job.error);
         if (job.staged || job.error.number != err::FileNotFound)
             break;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -53,14 +54,18 @@ public:
     static constexpr int sliceMs = 20;
 
     // Reads a copy's bytes ahead, from the first of `names` that is there; `key` is the
-    // caller's name for them. The workers take them in the order asked.
-    void stage(qint64 key, const QStringList &names);
+    // caller's name for them. The workers take them in the order asked. Where the copy is
+    // likely to land at its turn already holds it (see up_to_date.h), nothing is read.
+    void stage(qint64 key, const QStringList &names, const QString &likelyDestination = {});
 
     // The copy of a listed file at its turn, into destination: from the bytes staged under
     // `key` when they came from the file `found` (where the caller found the file to copy,
     // under the name `source`), else afresh. result() gives its outcome.
     void start(qint64 key, const QString &source, const FileId &found, const QString &destination);
     FsError result(const std::function<bool()> &between);
+    // The first bytes of the copy that result() made, where the reading ahead had them in
+    // hand (StagedCopy::head); none for a copy left alone or made afresh.
+    std::optional<QByteArray> head() const { return m_turnHead; }
 
     // A copy of a file that no build writes to, made at once on the caller's thread: from the
     // bytes staged under `key` when they are ready and `source` still names the file they
@@ -78,17 +83,24 @@ public:
     // Copies made from bytes read ahead, and afresh, since the pipeline was made.
     int placedStaged() const { return m_placedStaged; }
     int copiedAfresh() const { return m_copiedAfresh; }
+    // Copies whose destination held them already, left alone.
+    int leftAlone() const { return m_leftAlone; }
 
 private:
     struct Job {
         qint64 key = 0;
         QStringList names;       // to stage: the names to try, in order
-        QString destination;     // to copy afresh or to place: names.first() to here
+        QString destination;     // to copy afresh or to place: names.first() to here; to
+                                 // stage: where the copy is likely to land
         bool fresh = false;
         std::shared_ptr<Job> toPlace;  // bytes staged by another job, to be given their name
         bool done = false;
         std::unique_ptr<StagedCopy> staged;
         FsError error;
+        // Not read, as the place it was likely to take held its copy: the source's first
+        // bytes and which file they came from.
+        std::optional<QByteArray> head;
+        FileId headOf;
     };
     using JobPtr = std::shared_ptr<Job>;
 
@@ -119,6 +131,8 @@ private:
     Turn m_turn;
     JobPtr m_turnStaged;  // the bytes read ahead for it, not ready when it started
     JobPtr m_turnJob;     // its copy under way
+    bool m_turnCurrent = false;  // its destination holds the copy already
+    std::optional<QByteArray> m_turnHead;
 
     std::mutex m_mutex;
     std::condition_variable m_work;  // a job came, or the workers end
@@ -132,6 +146,7 @@ private:
     std::vector<JobPtr> m_running;  // each worker's job, while it works on one
     int m_placedStaged = 0;
     int m_copiedAfresh = 0;
+    int m_leftAlone = 0;
 
     static std::atomic<int> s_buildWorkers;
 };

@@ -4,8 +4,11 @@
 #include "image_maker.h"
 #include "page_run.h"
 #include "text_rules.h"
+#include "up_to_date.h"
 
 #include <QDir>
+
+#include <cmath>
 
 namespace gal {
 
@@ -241,6 +244,7 @@ void PageRun::placeEntries()
         });
         if (failure.number == err::Interrupted)
             break;
+        m_started.head = m_copy->head();
         takeStarted();
         if (!failure)
             m_listed.wrote(m_placing.copy);
@@ -407,14 +411,30 @@ void PageRun::stageAhead()
         for (const bool inCase : {up, !up})
             if (const QString renamed = renamedEntry(listed, inCase); !names.contains(renamed))
                 names.append(renamed);
-        m_copy->stage(m_stagedUpTo, names);
+        m_copy->stage(m_stagedUpTo, names, likelyCopy(m_stagedUpTo, listed));
         // The sources of the folders' images are known once the first folder had them.
         for (; m_closings > 0 && m_imagesStagedFor <= (m_stagedUpTo + 1) / perFolder; ++m_imagesStagedFor) {
             const QStringList &images = naming::folderImages();
+            const QString album = m_state.Path_Output + naming::albumFolder(m_imagesStagedFor + 1, up) + u'/';
             for (int i = 0; i < images.size(); ++i)
-                m_copy->stage(imageKey(m_imagesStagedFor, i), {m_resources.source(images.at(i))});
+                m_copy->stage(imageKey(m_imagesStagedFor, i), {m_resources.source(images.at(i))},
+                              album + inCase(images.at(i), up));
         }
     }
+}
+
+// Where the copy of an entry (by its index among those not blank) lands when every copy
+// from the one started last on succeeds.
+QString PageRun::likelyCopy(int index, const QString &listed) const
+{
+    const bool up = upper();
+    const int perFolder = qMax(1, int(std::ceil(maxFiles())));
+    const qint64 place = qint64(m_started.folder - 1) * perFolder + m_started.position - 1 + index - m_started.index;
+    const int folder = int(place / perFolder) + 1;
+    if (folder > naming::maxFolder)
+        return QString();
+    return m_state.Path_Output + naming::albumFolder(folder, up) + u'/'
+        + naming::copyName(int(place % perFolder) + 1, naming::copyExtension(listed, up), up);
 }
 
 // The file whose copy has finished becomes the entry being placed.
@@ -526,6 +546,12 @@ void PageRun::giveToImages()
         return;
     const ImageMaker::Job job{m_placing.folder, m_placing.position, m_placing.copy, m_placing.Voce,
                               m_placing.albumPath, m_entries.at(m_nonBlank.at(m_placing.index))};
+    // A file known by its first bytes to be no picture is not handed to the workers; its
+    // name and kind still go into the folder's list.
+    if (m_placing.head && !ImageMaker::wants(*m_placing.head)) {
+        m_images->addWithoutImages(job);
+        return;
+    }
     while (!m_stopped && !m_images->tryAdd(job)) {
         m_images->waitForRoom(20);
         reportImages();
@@ -554,8 +580,17 @@ void PageRun::waitForImages()
 void PageRun::writeSiteData()
 {
     const QString path = m_state.Path_Output + naming::siteData(upper());
-    if (!m_listed.holds(path))
-        writeWhole(path, m_images->siteData());
+    const QByteArray text = m_images->siteData();
+    if (m_listed.holds(path) || uptodate::holds(m_platform.fs, m_listed, path, text))
+        return;
+    // Through the file system's guard, as the menus: a file there that this program did not
+    // write is kept aside. The index's buttons work without it, so a failure is no message.
+    FsError failure;
+    if (std::unique_ptr<LineWriter> writer = m_platform.fs.create(path, &failure, m_listed.giveWayTo(text))) {
+        writer->writeLines(text);
+        if (!writer->close())
+            m_listed.wrote(path);
+    }
 }
 
 // The images made so far, once there are pictures among the files, out of the files handed

@@ -3,6 +3,7 @@
 #include "line_markers.h"
 #include "page_run.h"
 #include "text_rules.h"
+#include "up_to_date.h"
 
 #include <utility>
 
@@ -54,13 +55,15 @@ void PageRun::Scrive_Menu()
     FsError failure;
     // A missing template leaves the menu empty, as the user chose at its presence check.
     const QByteArray text = menuTemplate.opened ? menuText(menuTemplate) : QByteArray();
-    std::unique_ptr<LineWriter> writer = m_platform.fs.create(menu, &failure, m_listed.giveWayTo(text));
-    if (writer && menuTemplate.opened)
-        writer->writeLines(text);
-    if (writer)
-        failure = writer->close();
-    if (writer && !failure)
-        m_listed.wrote(menu);
+    if (!uptodate::holds(m_platform.fs, m_listed, menu, text)) {
+        std::unique_ptr<LineWriter> writer = m_platform.fs.create(menu, &failure, m_listed.giveWayTo(text));
+        if (writer && !text.isEmpty())
+            writer->writeLines(text);
+        if (writer)
+            failure = writer->close();
+        if (writer && !failure)
+            m_listed.wrote(menu);
+    }
     if (!failure || std::exchange(m_menuFailureShown, true))
         return;
     m_platform.progress.buildWarning();

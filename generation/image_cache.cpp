@@ -103,6 +103,28 @@ bool copyWhole(const QString &source, const QString &path)
     return ok;
 }
 
+bool readWhole(const QString &path, QByteArray &out, qint64 largest)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= largest;
+    if (ok) {
+        out.resize(qsizetype(st.st_size));
+        qsizetype at = 0;
+        while (ok && at < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + at, size_t(out.size() - at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            at += n > 0 ? n : 0;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
 QString ImageCache::folderFor(const QString &homeFolder)
 {
     const QString xdg = pathFromNative(qgetenv("XDG_CACHE_HOME"));

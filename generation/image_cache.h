@@ -60,5 +60,7 @@ private:
 bool writeWhole(const QString &path, const QByteArray &data);
 // The same with the bytes of another file.
 bool copyWhole(const QString &source, const QString &path);
+// A regular file's bytes, up to `largest` of them; false when it is larger or unreadable.
+bool readWhole(const QString &path, QByteArray &out, qint64 largest = qint64(64) << 20);
 
 }  // namespace gal

@@ -5,6 +5,7 @@
 #include "listed_files.h"
 #include "native_path.h"
 #include "text_rules.h"
+#include "up_to_date.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +90,8 @@ ImageMaker::~ImageMaker()
         ::malloc_trim(0);
 }
 
+bool ImageMaker::wants(const QByteArray &head) { return webimages::mayBePicture(head); }
+
 bool ImageMaker::tryAdd(Job job)
 {
     bool wake = false;
@@ -112,6 +115,13 @@ bool ImageMaker::tryAdd(Job job)
     if (wake)
         m_jobReady.notify_one();
     return true;
+}
+
+void ImageMaker::addWithoutImages(const Job &job)
+{
+    folderdata::FileFacts facts = folderdata::factsOf(job.listed);
+    std::lock_guard lock(m_mutex);
+    m_folders[job.folder].facts.insert(job.position, std::move(facts));
 }
 
 void ImageMaker::waitForRoom(int ms)
@@ -377,6 +387,9 @@ ImageMaker::Result ImageMaker::named(const Job &job, const webimages::Sizes &siz
 // A file of the user's at the name is kept aside first, as for every file of the site.
 bool ImageMaker::place(const QString &path, const QByteArray &data)
 {
+    // An image that is there already, byte for byte, is left alone.
+    if (uptodate::holdsOnDisk(m_listed, path, data))
+        return true;
     if (m_listed.giveWay(path, SiteRecord::sameAs(data)) || !writeWhole(path, data))
         return false;
     m_listed.wrote(path, true);

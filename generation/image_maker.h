@@ -45,6 +45,11 @@ public:
     // Cancels what is left and waits for the workers.
     ~ImageMaker();
 
+    // Whether a file whose first bytes these are (StagedCopy::head) is one to hand over: a
+    // file that would get no images and no entry in the list need not come at all.
+    static bool wants(const QByteArray &head);
+    // A file the workers need not look at: its facts for the folder's list, at once.
+    void addWithoutImages(const Job &job);
     // False while the queue is full.
     bool tryAdd(Job job);
     // Returns once the queue has room, or after `ms` milliseconds.

@@ -1,6 +1,7 @@
 #include "build_command.h"
 #include "page_run.h"
 #include "text_rules.h"
+#include "up_to_date.h"
 
 
 namespace gal {
@@ -37,7 +38,7 @@ bool PageRun::createPage()
         // A page that is one of the listed files would destroy a file the build reads.
         FsError e = m_listed.guard(path);
         if (!e)
-            m_page = m_platform.fs.replace(path, &e);
+            m_page = uptodate::keepingSame(m_platform.fs, m_listed, path, &e);
         if (m_page) {
             m_pagePath = path;
             if (Tentativo > 0) {

@@ -83,6 +83,7 @@ private:
         QString extension;     // of the copy
         QString copyInFolder;  // the copy's path from the output folder
         QString copy;
+        std::optional<QByteArray> head;  // the copy's first bytes, where known
     };
     void placeEntries();
     void closeLastFolder();
@@ -96,6 +97,7 @@ private:
     // The copies of the entries coming next, and the images of the folders they fill, read
     // ahead of their turn.
     void stageAhead();
+    QString likelyCopy(int index, const QString &listed) const;
     void takeStarted();
     bool mayTakeAhead(const Upcoming &next, const QString &albumPath, ListedFile &file);
     std::optional<FileId> folderId(const QString &folder);

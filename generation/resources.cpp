@@ -4,6 +4,7 @@
 #include "listed_files.h"
 #include "shared_state.h"
 #include "text_rules.h"
+#include "up_to_date.h"
 
 namespace gal {
 
@@ -109,8 +110,10 @@ void Copia_Risorse(FormControls &form, const SharedState &state, Platform &platf
         platform.events.process();
         const QString source = resources.source(name);
         const QString destination = state.Path_Output + inCase(name, form.upperCase());
-        const FsError e = listed.copy(fs, source, destination);
-        if (!e)
+        // A copy in place already is left alone.
+        const bool current = uptodate::copyCurrent(fs, listed, source, destination);
+        const FsError e = current ? FsError{} : listed.copy(fs, source, destination);
+        if (!e && !current)
             listed.wrote(destination);
         if (!e || told || intoProgramFolder || !resources.readable(name) || listed.holds(destination))
             continue;

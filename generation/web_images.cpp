@@ -150,13 +150,6 @@ bool windowsPicture(const QByteArray &h)
         || h.startsWith(QByteArray("\x02\x00\x09\x00", 4));
 }
 
-bool mayBePicture(const QByteArray &h)
-{
-    return h.startsWith("\xFF\xD8\xFF") || h.startsWith("\x89PNG\r\n\x1A\n") || h.startsWith("GIF8")
-        || h.startsWith(QByteArray("II*\0", 4)) || h.startsWith(QByteArray("MM\0*", 4))
-        || h.startsWith(QByteArray("II+\0", 4)) || h.startsWith(QByteArray("MM\0+", 4))
-        || (h.startsWith("RIFF") && h.mid(8, 4) == "WEBP") || h.mid(4, 4) == "ftyp" || windowsPicture(h);
-}
 
 // ImageMagick reads a great many formats, among them some that read other files; it is
 // asked only for the Windows bitmaps and metafiles, told by their first bytes.
@@ -409,6 +402,14 @@ void start()
         g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
                           quiet, nullptr);
     });
+}
+
+bool mayBePicture(const QByteArray &h)
+{
+    return h.startsWith("\xFF\xD8\xFF") || h.startsWith("\x89PNG\r\n\x1A\n") || h.startsWith("GIF8")
+        || h.startsWith(QByteArray("II*\0", 4)) || h.startsWith(QByteArray("MM\0*", 4))
+        || h.startsWith(QByteArray("II+\0", 4)) || h.startsWith(QByteArray("MM\0+", 4))
+        || (h.startsWith("RIFF") && h.mid(8, 4) == "WEBP") || h.mid(4, 4) == "ftyp" || windowsPicture(h);
 }
 
 Header inspect(int fd)

@@ -70,6 +70,9 @@ bool isOwnPreview(int fd, const Header &header, Sizes &sizes);
 // What the file behind a descriptor is; the descriptor's offset is not used.
 Header inspect(int fd);
 Header inspect(const QString &path);
+// Whether a file whose first 16 bytes (fewer for a shorter file) these are may be a
+// picture that inspect() reads: false for anything that it would find to be none.
+bool mayBePicture(const QByteArray &first);
 // Both images of a file whose header was read, from the very descriptor; stops soon after
 // `cancel` becomes true, also in the middle of a read that takes the whole file first (a
 // progressive JPEG): the reads of the decoder give up.

@@ -88,6 +88,17 @@ struct FileId {
 };
 inline size_t qHash(const FileId &id, size_t seed = 0) { return qHashMulti(seed, id.device, id.inode); }
 
+// What a name holds, for the build's check whether a file there is up to date already.
+struct EntryStatus {
+    bool regular = false;   // a regular file (not a symbolic link, unless followed)
+    bool folder = false;
+    bool writable = false;  // a file this user may replace, a folder they may write into
+    quint64 names = 0;      // its hard links
+    qint64 size = -1;
+    qint64 modifiedNs = 0;  // its modification time, in nanoseconds since the epoch
+    FileId id;
+};
+
 // Asked about an entry found under the name that a new file is to take, before it gives
 // way; an error it returns refuses the write with that error. A name that is free is never
 // asked about, so the common case of a new name costs no look at it.
@@ -100,6 +111,11 @@ class StagedCopy {
 public:
     virtual ~StagedCopy() = default;
     FileId source;  // the file the bytes were read from
+    // The first headSize bytes of the file (fewer for a shorter one), where the reading
+    // ahead had them in hand (headRead).
+    static constexpr qsizetype headSize = 16;
+    QByteArray head;
+    bool headRead = false;
 };
 
 class FileSystem {
@@ -139,7 +155,8 @@ public:
     // successful close(): until then, and after a failure, the old file stays whole.
     virtual std::unique_ptr<LineWriter> replace(const QString &path, FsError *error = nullptr) = 0;
 
-    // Copies src to a new file dst, replacing dst as above. Never touches the source: a
+    // Copies src to a new file dst, replacing dst as above; the copy takes the source's
+    // modification time, as a copy's quick check (size and time) needs. Never touches the source: a
     // destination that is the source itself (same path, hard link, symbolic link) fails
     // with FileExists. A copy that fails leaves nothing under dst. `stop`, when given, is
     // looked at between the 8 MB chunks of a long copy (it may be set from another
@@ -175,7 +192,19 @@ public:
     // Follows symbolic links; id is set for a regular file and a folder.
     virtual PathKind kind(const QString &path, FileId *id = nullptr) = 0;
     bool isFolder(const QString &path) { return kind(path) == PathKind::Folder; }
+    // What path holds; a symbolic link is followed only when told. Nothing is opened.
+    virtual EntryStatus status(const QString &path, bool followLinks) = 0;
+    // Whether path names a regular file itself (not a link), of one name only, holding
+    // exactly these bytes. Opens nothing that could wait.
+    virtual bool holdsBytes(const QString &path, const QByteArray &bytes) = 0;
+    // The first `most` bytes of a regular file (all of a shorter one); false when it cannot
+    // be read. Opens nothing that could wait.
+    virtual bool readStart(const QString &path, qsizetype most, QByteArray &out) = 0;
 };
+
+// The same two on POSIX calls, for the code that writes with them directly.
+EntryStatus entryStatus(const QString &path, bool followLinks);
+bool fileHoldsBytes(const QString &path, const QByteArray &bytes);
 
 // The real file system, on POSIX calls.
 class RealFileSystem : public FileSystem {
@@ -201,6 +230,9 @@ public:
     FsError setCurrent(const QString &path) override;
     QString absolute(const QString &path) const override;
     PathKind kind(const QString &path, FileId *id = nullptr) override;
+    EntryStatus status(const QString &path, bool followLinks) override;
+    bool holdsBytes(const QString &path, const QByteArray &bytes) override;
+    bool readStart(const QString &path, qsizetype most, QByteArray &out) override;
 };
 
 }  // namespace gal

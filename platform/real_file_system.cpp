@@ -344,6 +344,15 @@ FsError copyData(int in, int out, const std::atomic<bool> *stop)
     }
 }
 
+// A copy carries its source's modification time (its access time is its own), where the
+// file system keeps one: a copy whose time cannot be set is still the copy, only never
+// taken to be up to date by it.
+void takeTime(int out, const struct stat &source)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
+    ::futimens(out, times);
+}
+
 // Bytes read ahead of their copy's name, in a file that has none yet (O_TMPFILE).
 class FdStagedCopy : public StagedCopy {
 public:
@@ -365,6 +374,7 @@ private:
     int m_fd;
     struct stat m_from;
 };
+
 
 // Opens a copy's source for reading; a pipe or a device fails at once.
 int openSource(const QByteArray &path, struct stat &st, FsError &failure)
@@ -394,6 +404,8 @@ FsError writeStaged(FdStagedCopy &staged, const QByteArray &path, const QString 
         result = errorFromErrno(errno);
     else
         result = copyData(staged.fd(), out, nullptr);
+    if (!result)
+        takeTime(out, staged.from());
     if (::close(out) != 0 && !result)
         result = errorFromErrno(errno);
     if (result)
@@ -593,6 +605,8 @@ FsError RealFileSystem::copyFile(const QString &src, const QString &dst, const s
         return result;
     }
     result = copyData(in, out, stop);
+    if (!result)
+        takeTime(out, sst);
     ::close(in);
     if (::close(out) != 0 && !result)
         result = errorFromErrno(errno);
@@ -609,6 +623,7 @@ std::unique_ptr<StagedCopy> RealFileSystem::stageCopy(const QString &src, const 
     struct stat sst;
     const int in = openSource(native(src), sst, failure);
     int out = -1;
+    QByteArray head;
     if (in >= 0 && sst.st_size > largest) {
         ::close(in);
     } else if (in >= 0) {
@@ -617,12 +632,23 @@ std::unique_ptr<StagedCopy> RealFileSystem::stageCopy(const QString &src, const 
             f = ".";
         out = ::open(f.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
         failure = out < 0 ? errorFromErrno(errno) : copyData(in, out, stop);
+        if (out >= 0 && !failure)
+            takeTime(out, sst);
+        // Its first bytes, from the page cache, tell the build whether it is a picture.
+        char first[StagedCopy::headSize];
+        const ssize_t n = failure ? -1 : ::pread(in, first, sizeof first, 0);
+        if (n >= 0)
+            head = QByteArray(first, qsizetype(n));
         ::close(in);
     }
     if (error)
         *error = failure;
-    if (out >= 0 && !failure)
-        return std::make_unique<FdStagedCopy>(out, sst);
+    if (out >= 0 && !failure) {
+        auto staged = std::make_unique<FdStagedCopy>(out, sst);
+        staged->head = head;
+        staged->headRead = !head.isNull();
+        return staged;
+    }
     if (out >= 0)
         ::close(out);
     return nullptr;
@@ -632,9 +658,9 @@ FsError RealFileSystem::placeCopy(StagedCopy &staged, const QString &, const QSt
                                   const ExistingCheck &existing)
 {
     auto &s = static_cast<FdStagedCopy &>(staged);
+    const QByteArray d = native(dst);
     if (s.fd() < 0)
         return errorFromErrno(EBADF);
-    const QByteArray d = native(dst);
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(s.fd());
     FsError failure = errorFromErrno(EEXIST);
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -767,6 +793,82 @@ PathKind RealFileSystem::kind(const QString &path, FileId *id)
     if (id)
         *id = {quint64(st.st_dev), quint64(st.st_ino)};
     return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
+}
+
+EntryStatus entryStatus(const QString &path, bool followLinks)
+{
+    EntryStatus status;
+    struct stat st;
+    const QByteArray p = native(path);
+    if (path.isEmpty() || (followLinks ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st)) != 0)
+        return status;
+    status.regular = S_ISREG(st.st_mode);
+    status.folder = S_ISDIR(st.st_mode);
+    status.names = quint64(st.st_nlink);
+    status.size = qint64(st.st_size);
+    status.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    status.id = {quint64(st.st_dev), quint64(st.st_ino)};
+    status.writable = (status.regular || status.folder)
+        && ::faccessat(AT_FDCWD, p.constData(), W_OK, AT_EACCESS) == 0;
+    return status;
+}
+
+bool fileHoldsBytes(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == bytes.size();
+    if (same) {
+        // Read in pieces into a buffer of its own, so that a large file costs little memory.
+        constexpr qsizetype piece = 1 << 16;
+        std::unique_ptr<char[]> buf(new char[piece]);
+        qsizetype at = 0;
+        while (same && at < bytes.size()) {
+            const ssize_t n = ::read(fd, buf.get(), size_t(std::min(piece, bytes.size() - at)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                same = false;
+                break;
+            }
+            same = std::memcmp(buf.get(), bytes.constData() + at, size_t(n)) == 0;
+            at += n;
+        }
+        char extra;
+        same = same && ::read(fd, &extra, 1) == 0;
+    }
+    ::close(fd);
+    return same;
+}
+
+EntryStatus RealFileSystem::status(const QString &path, bool followLinks) { return entryStatus(path, followLinks); }
+
+bool RealFileSystem::holdsBytes(const QString &path, const QByteArray &bytes) { return fileHoldsBytes(path, bytes); }
+
+bool RealFileSystem::readStart(const QString &path, qsizetype most, QByteArray &out)
+{
+    struct stat st;
+    FsError failure;
+    const int fd = openSource(native(path), st, failure);
+    if (fd < 0)
+        return false;
+    out.resize(qsizetype(std::min<qint64>(most, qint64(st.st_size) + 1)));
+    qsizetype at = 0;
+    bool ok = true;
+    while (at < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + at, size_t(out.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n >= 0;
+        if (n <= 0)
+            break;
+        at += n;
+    }
+    ::close(fd);
+    out.resize(at);
+    return ok;
 }
 
 }  // namespace gal

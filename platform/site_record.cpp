@@ -1,5 +1,7 @@
 #include "site_record.h"
 
+#include "file_system.h"
+
 #include "native_path.h"
 
 #include <cerrno>
@@ -214,9 +216,13 @@ void SiteRecord::wrote(const QString &path, bool webImage)
     const QString key = relative(path);
     if (key.isEmpty())
         return;
+    const Entry e{qint64(st.st_size), changeTime(st), webImage};
+    // A file that a rebuild left as it was is recorded already: the record stays as it is.
+    if (const auto held = m_entries.constFind(key); held != m_entries.constEnd() && held->size == e.size
+        && held->time == e.time && held->webImage == e.webImage)
+        return;
     if (!m_entries.contains(key))
         m_folded.insert(key.toCaseFolded(), key);
-    const Entry e{qint64(st.st_size), changeTime(st), webImage};
     m_entries.insert(key, e);
     const QByteArray added = line(key, e);
     if (added.count('\n') != 1)
@@ -242,17 +248,23 @@ bool SiteRecord::save()
 bool SiteRecord::rewrite()
 {
     QByteArray text = QByteArray(header) + '\n';
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+    // In the order of the names, so that the same record is the same file.
+    QStringList keys = m_entries.keys();
+    keys.sort();
+    for (const QString &key : std::as_const(keys)) {
         // Only what is still there as the program left it.
         struct stat st;
-        if (::lstat(nativePath(m_folder + it.key()).constData(), &st) != 0 || !S_ISREG(st.st_mode)
-            || !heldAsItIs(it.key(), st))
+        if (::lstat(nativePath(m_folder + key).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+            || !heldAsItIs(key, st))
             continue;
-        const QByteArray added = line(it.key(), *it);
+        const QByteArray added = line(key, m_entries.value(key));
         if (added.count('\n') == 1)
             text += added;
     }
     const QByteArray final = nativePath(m_folder + fileName());
+    // A record that holds these lines already is left as it is, as the site's other files.
+    if (fileHoldsBytes(m_folder + fileName(), text))
+        return true;
     const QByteArray temporary = final + ".part-" + QByteArray::number(qint64(::getpid()));
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
