@@ -529,6 +529,7 @@ void PageRun::reportImages()
         m_imagesReported = now;
         m_platform.progress.buildPreviews(now.first, now.second);
     }
+    reportFilms();
 }
 
 void PageRun::Separa_Percorso()

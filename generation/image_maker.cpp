@@ -29,7 +29,8 @@ QByteArray sizeList(const webimages::Size &s)
 }  // namespace
 
 ImageMaker::ImageMaker(const ListedFiles &listed, bool upper, const QString &cacheFolder, int threads)
-    : m_listed(listed), m_upper(upper), m_cache(cacheFolder), m_memoryBudget(memoryBudget())
+    : m_listed(listed), m_upper(upper), m_cache(cacheFolder), m_films(listed, upper, cacheFolder, m_cancel, threads),
+      m_memoryBudget(memoryBudget())
 {
     m_threads = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
     m_maxQueued = size_t(4 * m_threads);
@@ -215,7 +216,7 @@ bool ImageMaker::make(const Job &job, Result &result)
     }
     const webimages::Header header = webimages::inspect(job.copy);
     if (!header.readable())
-        return false;
+        return makeFilm(job, result);
     // A picture whose images cannot be made after all is no longer counted among them.
     m_picturesFound.fetch_add(1, std::memory_order_relaxed);
     reserve(header.memory);
@@ -288,11 +289,15 @@ QByteArray ImageMaker::imagesData(const QMap<int, Result> &results)
     QByteArray out = "var IMMAGINI = {\r\n";
     for (auto it = results.cbegin(); it != results.cend(); ++it) {
         const webimages::Sizes &s = it->sizes;
-        out += "\"" + QByteArray::number(it.key()) + "\": {\"anteprima\": [\"" + name(it->preview) + "\", "
-            + sizeList(s.preview) + "]";
+        QByteArray fields;
+        if (!it->preview.isEmpty())
+            fields += ", \"anteprima\": [\"" + name(it->preview) + "\", " + sizeList(s.preview) + "]";
         if (!it->screen.isEmpty())
-            out += ", \"schermo\": [\"" + name(it->screen) + "\", " + sizeList(s.screen) + "]";
-        out += ", \"originale\": [" + sizeList(s.original) + "]}";
+            fields += ", \"schermo\": [\"" + name(it->screen) + "\", " + sizeList(s.screen) + "]";
+        if (!s.original.isEmpty())
+            fields += ", \"originale\": [" + sizeList(s.original) + "]";
+        fields += filmFields(it->film);
+        out += "\"" + QByteArray::number(it.key()) + "\": {" + fields.mid(2) + "}";
         out += std::next(it) == results.cend() ? "\r\n" : ",\r\n";
     }
     out += "};\r\n";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "film_maker.h"
 #include "image_cache.h"
 #include "web_images.h"
 
@@ -62,6 +63,7 @@ public:
     int finished() const { return m_finished.load(std::memory_order_relaxed); }
     int picturesFound() const { return m_picturesFound.load(std::memory_order_relaxed); }
     int picturesMade() const { return m_picturesMade.load(std::memory_order_relaxed); }
+    const FilmMaker &films() const { return m_films; }
 
     // A file's web images, by their names in the album folder (the copy's own name where
     // the copy serves as the preview), with their sizes.
@@ -69,6 +71,7 @@ public:
         webimages::Sizes sizes;
         QString preview;
         QString screen;  // empty: the copy serves
+        FilmEntry film;  // a film's or a sound's; its poster is the preview and the screen image
     };
     // The list of one folder, by position, as the menu and the picture pages read it.
     static QByteArray imagesData(const QMap<int, Result> &results);
@@ -84,6 +87,8 @@ private:
     void spinForJob();
     bool make(const Job &job, Result &result);
     bool fromCache(const Job &job, const QByteArray &key, Result &result);
+    // A file that is no picture: its poster and web version where it is a film or a sound.
+    bool makeFilm(const Job &job, Result &result);
     Result named(const Job &job, const webimages::Sizes &sizes) const;
     bool place(const QString &path, const QByteArray &data);
     void finishJob(const Job &job, const Result *result);
@@ -100,6 +105,7 @@ private:
     std::atomic<int> m_finished = 0;
     std::atomic<int> m_picturesFound = 0;
     std::atomic<int> m_picturesMade = 0;
+    FilmMaker m_films;
 
     std::mutex m_mutex;
     std::condition_variable m_jobReady;  // workers wait for jobs

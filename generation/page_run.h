@@ -225,6 +225,7 @@ private:
     // listed file.
     ExistingCheck m_listedCheck;
     QHash<QString, SplitTemplate> m_split;
+    void reportFilms();
     ImageMaker *m_images = nullptr;
     std::pair<int, int> m_imagesReported{0, 0};
     Started m_started;  // the file whose copy runs
