@@ -178,17 +178,16 @@ bool FilmMaker::make(const Job &job, Made &made)
         m_done.fetch_add(1, std::memory_order_relaxed);
         return true;
     };
+    const QByteArray key = keyOf(job.source);
+    if (!key.isEmpty() && fromCache(key, job, made))
+        return finish(true);
+    made = Made();
     made.entry.kind = byName;
     if (!m_tools.found()) {
         m_toolsMissing = true;
         m_done.fetch_add(1, std::memory_order_relaxed);
         return true;
     }
-    const QByteArray key = keyOf(job.source);
-    if (!key.isEmpty() && fromCache(key, job, made))
-        return finish(true);
-    made = Made();
-    made.entry.kind = byName;
     const media::Probe probe = media::probe(m_tools, job.copy, m_cancel);
     if (m_cancel)
         return finish(false);

@@ -206,8 +206,19 @@ private:
         const QJsonObject positions = list.object();
         for (auto it = positions.begin(); it != positions.end(); ++it) {
             const QJsonObject images = it.value().toObject();
-            if (!images.contains(u"anteprima") || !sizeGiven(images.value(u"originale").toArray(), 0))
+            // A film or a sound may have no poster; a picture has its preview.
+            const bool picture = !images.contains(u"tipo") || images.contains(u"anteprima");
+            if (picture && (!images.contains(u"anteprima") || !sizeGiven(images.value(u"originale").toArray(), 0)))
                 broken(it.key(), "a position without its preview or its original size");
+            if (images.contains(u"video")) {
+                const QJsonArray video = images.value(u"video").toArray();
+                if (!video.at(0).isString() || !sizeGiven(video, 1))
+                    broken(it.key(), "video without its name and size");
+                else
+                    check(video.at(0).toString());
+            }
+            if (images.contains(u"audio"))
+                check(images.value(u"audio").toString());
             for (const char *kind : {"anteprima", "schermo"}) {
                 if (!images.contains(QLatin1String(kind)))
                     continue;
