@@ -216,26 +216,22 @@ bool FilmMaker::make(const Job &job, Made &made)
 
 bool FilmMaker::poster(const Job &job, const media::Probe &probe, Made &made)
 {
-    if (m_scratch.isEmpty()) {
-        static std::mutex scratchMutex;
-        std::lock_guard lock(scratchMutex);
+    QString scratch;
+    {
+        std::lock_guard lock(m_scratchMutex);
         if (m_scratch.isEmpty()) {
             const QString base = QDir::tempPath() + QStringLiteral("/galventorium-poster-")
                 + QString::number(QRandomGenerator::global()->generate64(), 16);
             if (QDir().mkpath(base))
                 m_scratch = base;
         }
+        scratch = m_scratch;
     }
-    if (m_scratch.isEmpty())
+    if (scratch.isEmpty())
         return false;
-    const QString frame = m_scratch + u'/' + QString::number(job.position) + u'-'
+    const QString frame = scratch + u'/' + QString::number(job.position) + u'-'
         + QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".png");
     const double at = probe.duration > 0 ? probe.duration * 0.1 : 0;
-    const QString fit = QStringLiteral("scale=w='min(%1,iw)':h='min(%1,ih)':force_original_aspect_ratio=decrease")
-                            .arg(webimages::screenSide);
-    const QString skipDark = QStringLiteral("blackframe=amount=0:threshold=32,"
-                                            "metadata=mode=select:key=lavfi.blackframe.pblack:value=%1:function=less,")
-                                 .arg(darkShare);
     // From a tenth in, the first frame that is not dark; else the frame there; else the first.
     const struct {
         double at;
@@ -245,16 +241,7 @@ bool FilmMaker::poster(const Job &job, const media::Probe &probe, Made &made)
     for (const auto &t : tries) {
         if (m_cancel)
             break;
-        QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-v"),
-                         QStringLiteral("error"), QStringLiteral("-threads"), QStringLiteral("2"),
-                         QStringLiteral("-protocol_whitelist"), QStringLiteral("file"), QStringLiteral("-ss"),
-                         number(t.at), QStringLiteral("-t"), QStringLiteral("30"), QStringLiteral("-f"),
-                         probe.demuxer, QStringLiteral("-i"), media::fileUrl(job.copy),
-                         QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-an"),
-                         QStringLiteral("-sn"), QStringLiteral("-dn"), QStringLiteral("-vf"),
-                         squared(probe) + (t.light ? skipDark : QString()) + fit, QStringLiteral("-frames:v"),
-                         QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-c:v"),
-                         QStringLiteral("png"), QStringLiteral("-y"), media::fileUrl(frame)};
+        const QStringList args = posterArguments(probe, job.copy, frame, t.at, t.light);
         const media::Run r = media::run(m_tools.ffmpeg, args, posterDeadlineMs, m_cancel);
         if (r.finished && fileSize(frame) > 0) {
             got = true;
@@ -281,6 +268,24 @@ bool FilmMaker::poster(const Job &job, const media::Probe &probe, Made &made)
     }
     QFile::remove(frame);
     return ok;
+}
+
+QStringList FilmMaker::posterArguments(const media::Probe &probe, const QString &input, const QString &output,
+                                       double at, bool skipDark)
+{
+    const QString fit = QStringLiteral("scale=w='min(%1,iw)':h='min(%1,ih)':force_original_aspect_ratio=decrease")
+                            .arg(webimages::screenSide);
+    const QString light = QStringLiteral("blackframe=amount=0:threshold=32,"
+                                         "metadata=mode=select:key=lavfi.blackframe.pblack:value=%1:function=less,")
+                              .arg(darkShare);
+    return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-v"), QStringLiteral("error"),
+            QStringLiteral("-threads"), QStringLiteral("2"), QStringLiteral("-protocol_whitelist"), QStringLiteral("file"),
+            QStringLiteral("-ss"), number(at), QStringLiteral("-t"), QStringLiteral("30"), QStringLiteral("-f"),
+            probe.demuxer, QStringLiteral("-i"), media::fileUrl(input), QStringLiteral("-map"), QStringLiteral("0:v:0"),
+            QStringLiteral("-an"), QStringLiteral("-sn"), QStringLiteral("-dn"), QStringLiteral("-vf"),
+            squared(probe) + (skipDark ? light : QString()) + fit, QStringLiteral("-frames:v"), QStringLiteral("1"),
+            QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-c:v"), QStringLiteral("png"),
+            QStringLiteral("-y"), media::fileUrl(output)};
 }
 
 QStringList FilmMaker::webVersionArguments(const media::Probe &p, media::Plan plan, const QString &input,

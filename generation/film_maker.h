@@ -78,6 +78,10 @@ public:
     int processes() const { return m_slots; }
     int threadsEach() const { return m_threadsEach; }
 
+    // The arguments of ffmpeg for a poster's frame (a PNG) from `at` seconds in, the first
+    // that is not dark where `skipDark`.
+    static QStringList posterArguments(const media::Probe &probe, const QString &input, const QString &output,
+                                       double at, bool skipDark);
     // The arguments of ffmpeg for a web version of `input` into `output`, as the build
     // runs it (the benchmark runs the same by hand).
     static QStringList webVersionArguments(const media::Probe &probe, media::Plan plan, const QString &input,
@@ -101,6 +105,7 @@ private:
     const Limits m_limits;
     const media::Tools m_tools;
     QString m_cacheFolder;
+    std::mutex m_scratchMutex;
     QString m_scratch;  // the poster frames, before they become web images
     int m_slots = 1;
     int m_threadsEach = 1;

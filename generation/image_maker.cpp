@@ -273,7 +273,8 @@ void ImageMaker::finishJob(const Job &job, const Result *result)
             Folder &f = it->second;
             if (result) {
                 f.results.insert(job.position, *result);
-                m_picturesMade.fetch_add(1, std::memory_order_relaxed);
+                if (result->film.kind == media::Kind::None)
+                    m_picturesMade.fetch_add(1, std::memory_order_relaxed);
             }
             if (--f.pending == 0 && f.closed)
                 writeList(lock, job.folder);

@@ -270,7 +270,8 @@ TEST(ImageMaker, TheFolderListNamesWhatWasMadeAndARebuildTakesItFromTheCache)
                                          s.add(3, "sole.jpg", {200, 100}), s.add(4, "lago.png", {1200, 900})};
     s.run(jobs);
     const QJsonObject list = imagesList(s.album);
-    EXPECT_EQ(list.keys(), (QStringList{"1", "3", "4"})) << "the sound has no images";
+    EXPECT_EQ(list.keys(), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(list.value("2").toObject(), (QJsonObject{{"tipo", "musica"}})) << "the sound has no images, only its kind";
     EXPECT_EQ(list.value("1").toObject().value("anteprima").toVariant(), (QVariantList{"img_001_anteprima.jpg", 360, 270}));
     EXPECT_FALSE(list.value("1").toObject().contains("schermo")) << "its copy serves";
     EXPECT_EQ(list.value("3").toObject().value("anteprima").toVariant(), (QVariantList{"img_003.jpg", 200, 100}));
