@@ -201,11 +201,13 @@ TEST(Films, PostersWebVersionsAndKinds)
     makeMedia(src + "porto.mpeg", film("352x288", 2) + QStringList{"-c:v", "mpeg2video", "-c:a", "mp2"});
     makeMedia(src + "canto.wav", lavfi("sine=f=440:d=2"));
     makeMedia(src + "voce.wma", lavfi("sine=f=440:d=2") + QStringList{"-c:a", "wmav2"});
+    // A stream that tells no duration.
+    makeMedia(src + "flusso.m2v", lavfi("testsrc2=s=320x240:d=2:r=25") + QStringList{"-c:v", "mpeg2video", "-f", "mpeg2video"});
     writeFile(src + "rotto.avi", QByteArray("RIFF") + QByteArray(30000, '\x5a'));
     writeFile(src + "vuoto.mp4", QByteArray());
     ASSERT_FALSE(HasFatalFailure());
     for (const char *name : {"film.avi", "girato.mov", "gioca.mp4", "porto.mpeg", "canto.wav", "voce.wma",
-                             "rotto.avi", "vuoto.mp4"})
+                             "rotto.avi", "vuoto.mp4", "flusso.m2v"})
         s.addEntry(src + QString::fromLatin1(name));
     const QString out = s.root() + "/Sito/";
     QDir().mkpath(out);
@@ -267,6 +269,10 @@ TEST(Films, PostersWebVersionsAndKinds)
         EXPECT_FALSE(QFileInfo::exists(album + naming::previewImage(n, false))) << n;
         EXPECT_FALSE(QFileInfo::exists(album + naming::webVideo(n, false))) << n;
     }
+    // The stream without a duration: converted all the same, and no duration told.
+    EXPECT_FALSE(entry(9).contains("durata"));
+    EXPECT_EQ(entry(9).value("video").toArray(), (QJsonArray{"img_009_web.mp4", 320, 240}));
+    EXPECT_GT(meanLuma(album + naming::previewImage(9, false)), 0.25);
     EXPECT_EQ(leftovers(album), QStringList());
     const SiteWalk walk = walkSite(out);
     EXPECT_TRUE(walk.broken.isEmpty()) << walk.report().toStdString();
@@ -283,7 +289,7 @@ TEST(Films, PostersWebVersionsAndKinds)
         EXPECT_EQ(readFile(again + "dir_0001/" + QString::fromLatin1(name)), readFile(album + QString::fromLatin1(name)))
             << name;
     const QJsonObject cached = imagesList(again + "dir_0001/immagini.js");
-    for (int n = 1; n <= 6; ++n)
+    for (int n : {1, 2, 3, 4, 5, 6, 9})
         EXPECT_EQ(cached.value(QString::number(n)), list.value(QString::number(n))) << n;
 }
 
