@@ -129,7 +129,7 @@ FilmMaker::~FilmMaker()
 {
     if (!m_scratch.isEmpty())
         QDir(m_scratch).removeRecursively();
-    if (m_stored && !m_cancel)
+    if (m_stored)
         prune();
 }
 

@@ -324,10 +324,13 @@ TEST(Films, WithoutFfmpeg)
     EXPECT_TRUE(walk.broken.isEmpty()) << walk.report().toStdString();
 }
 
-// F I N E while a film is being converted: the program ends within a second or so, no
-// web version is left half-written, no ffmpeg goes on, and the site works.
-TEST(Films, EndedDuringAConversion)
+// F I N E, or the window closed, while a film is being converted: the program ends within
+// a second or so, no web version is left half-written, no ffmpeg goes on, and the site works.
+class EndedDuringAConversion : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EndedDuringAConversion, LeavesAWorkingSite)
 {
+    const bool byFine = GetParam();
     NEEDS_FFMPEG();
     FilmSite s;
     const QString src = s.root() + "/media/";
@@ -344,7 +347,10 @@ TEST(Films, EndedDuringAConversion)
             return;
         sawPart = true;
         sinceFine.start();
-        s.f.click("cmdFINE");
+        if (byFine)
+            s.f.click("cmdFINE");
+        else
+            s.f.window->close();
     };
     s.build(out + "index.htm");
     const qint64 ending = sinceFine.isValid() ? sinceFine.elapsed() : -1;
@@ -352,7 +358,7 @@ TEST(Films, EndedDuringAConversion)
     ASSERT_TRUE(sawPart) << "the conversion was never seen under way";
     EXPECT_TRUE(s.f.fakes.events.quit);
     EXPECT_GE(ending, 0);
-    EXPECT_LT(ending, 2000) << "the build ends soon after F I N E";
+    EXPECT_LT(ending, 2000) << "the build ends soon after the program is told to end";
     EXPECT_EQ(toolChildren(), 0);
     EXPECT_EQ(leftovers(album), QStringList());
     EXPECT_FALSE(QFileInfo::exists(album + naming::webVideo(1, false)));
@@ -361,6 +367,9 @@ TEST(Films, EndedDuringAConversion)
     const SiteWalk walk = walkSite(out);
     EXPECT_TRUE(walk.broken.isEmpty()) << walk.report().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Films, EndedDuringAConversion, ::testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &p) { return p.param ? "Fine" : "Close"; });
 
 // A film past its bounds of time or of bytes: failed, nothing of its web version left,
 // its poster kept.
