@@ -397,6 +397,7 @@ bool FilmMaker::webVersion(const Job &job, const media::Probe &probe, media::Pla
     return true;
 }
 
+// As the images' cache keys a file: device, inode (which a rename keeps), size and time of change.
 QByteArray FilmMaker::keyOf(const QString &path) const
 {
     struct stat st;
@@ -404,8 +405,7 @@ QByteArray FilmMaker::keyOf(const QString &path) const
         return QByteArray();
     const QByteArray identity = QByteArray(cacheVersion) + ' ' + QByteArray::number(quint64(st.st_dev)) + ' '
         + QByteArray::number(quint64(st.st_ino)) + ' ' + QByteArray::number(qint64(st.st_size)) + ' '
-        + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ' '
-        + QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_ctim.tv_nsec));
+        + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec));
     return QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex();
 }
 
