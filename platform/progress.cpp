@@ -188,12 +188,16 @@ ProgressModel::View ProgressModel::view() const
         const bool filesLeft = m_done < m_total;
         if (m_phase == Phase::Resources)
             v.line1 = count + QStringLiteral(" - risorse del sito");
-        // Once the files are copied, the films are what the build waits for.
-        else if (!filesLeft && m_films < m_filmsTotal)
+        // Once the files are copied, the films are what the build waits for, and the bar
+        // counts them.
+        else if (!filesLeft && m_films < m_filmsTotal) {
             v.line1 = QStringLiteral("film ") + QString::number(m_films + 1) + QStringLiteral(" di ")
                 + QString::number(m_filmsTotal);
-        else
+            v.barMaximum = m_filmsTotal;
+            v.barValue = m_films;
+        } else {
             v.line1 = m_albumFolder.isEmpty() ? count : count + QStringLiteral(" - ") + m_albumFolder;
+        }
         if (m_warnings > 0)
             v.line1 += QStringLiteral(", ") + counted(m_warnings, "avviso", "avvisi");
         QStringList parts{clock};

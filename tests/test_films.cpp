@@ -418,6 +418,7 @@ TEST(Films, ProgressAndSummary)
     p.buildFilms(1, 5, 0, false, 90000);
     ProgressModel::View v = p.view();
     EXPECT_EQ(v.line1, "film 2 di 5");
+    EXPECT_EQ(std::pair(v.barValue, v.barMaximum), std::pair(1, 5));
     EXPECT_EQ(v.line2, "0:10, restano 1:30");
     p.clockMs = 40000;
     EXPECT_EQ(p.view().line2, "0:40, restano 1:00") << "counted down from when it was told";
