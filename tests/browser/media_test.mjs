@@ -1,6 +1,6 @@
 // Films and sounds in the site as a visitor plays them, in Chromium over HTTP: the menu's
 // posters load, the picture page of an AVI and of an MPEG film plays its video (metadata
-// with a width, time that goes on), a WAV and an MP3 play in the audio element, and the
+// with a width, time that goes on past half a second), a WAV and an MP3 play in the audio element, and the
 // keys still move between the pages. The films and sounds are made here from ffmpeg's
 // test sources; without ffmpeg or Chromium the test is skipped.
 //   node media_test.mjs --builder <gal_build_site> --program <program folder> --work <folder>
@@ -150,7 +150,9 @@ try {
         const src = v.getAttribute('src');
         v.muted = true;
         await v.play().catch(() => {});
-        await new Promise((resolve) => setTimeout(resolve, 1200));
+        // A second of play, however slowly a busy machine decodes it.
+        const until = Date.now() + 15000;
+        while (v.currentTime <= 0.5 && Date.now() < until) await new Promise((resolve) => setTimeout(resolve, 100));
         return { width, src, time: v.currentTime, poster: v.getAttribute('poster'), controls: v.controls,
                  preload: v.getAttribute('preload'), title: document.title,
                  original: document.getElementById('originale').getAttribute('href') };
@@ -176,7 +178,8 @@ try {
         const a = document.querySelector('audio');
         if (!a) return { none: true };
         await a.play().catch((e) => { a.dataset.failed = String(e); });
-        await new Promise((resolve) => setTimeout(resolve, 1200));
+        const until = Date.now() + 15000;
+        while (a.currentTime <= 0.5 && Date.now() < until) await new Promise((resolve) => setTimeout(resolve, 100));
         return { time: a.currentTime, src: a.getAttribute('src'), failed: a.dataset.failed || null };
       });
       check(state.time > 0.5, `${label} sound ${n}: played to ${JSON.stringify(state)}`);
