@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "command_line_options.h"
 #include "main_module.h"
 
 #include <QCommandLineParser>
@@ -14,29 +15,19 @@ namespace gal {
 
 namespace {
 
-struct Options {
-    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
-                            QStringLiteral("Mostra questo aiuto ed esce.")};
-    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
-                               QStringLiteral("Mostra la versione del programma ed esce.")};
-};
-
-void setUp(QCommandLineParser &parser, const Options &options)
-{
-    parser.setApplicationDescription(
-        QStringLiteral("Galventorium trasforma le immagini e i file multimediali di una cartella e delle sue "
-                       "sottocartelle in un piccolo sito web statico.\n"
-                       "Si usa dalla sua finestra, che si apre avviando il programma senza opzioni.\n"
-                       "Modelli e immagini delle pagine sono nella cartella del programma: ")
-        + QCoreApplication::applicationDirPath());
-    parser.addOption(options.help);
-    parser.addOption(options.version);
-}
-
 void print(FILE *stream, const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
+}
+
+// The first option given that only a build without the window takes.
+QString buildOptionWithoutBuild(const QCommandLineParser &parser, const CommandLineOptions &options)
+{
+    for (const QCommandLineOption *option : options.buildOnly())
+        if (parser.isSet(*option))
+            return option->names().constFirst();
+    return QString();
 }
 
 }  // namespace
@@ -48,12 +39,12 @@ std::optional<int> answerHelpOrVersion(int argc, char **argv)
     QCoreApplication app(argc, argv);
     installItalianQtTexts();
     QCommandLineParser parser;
-    const Options options;
-    setUp(parser, options);
+    const CommandLineOptions options;
+    setUpParser(parser, options);
     // Other arguments are judged once Qt has taken its own from the command line.
     parser.parse(app.arguments());
     if (parser.isSet(options.help)) {
-        print(stdout, parser.helpText());
+        print(stdout, helpText(parser));
         return 0;
     }
     if (parser.isSet(options.version)) {
@@ -69,11 +60,13 @@ std::optional<int> refuseOtherArguments()
     if (arguments.size() <= 1)
         return std::nullopt;
     QCommandLineParser parser;
-    const Options options;
-    setUp(parser, options);
+    const CommandLineOptions options;
+    setUpParser(parser, options);
     QString problem;
     if (!parser.parse(arguments))
         problem = parser.errorText();
+    else if (const QString buildOnly = buildOptionWithoutBuild(parser, options); !buildOnly.isEmpty())
+        problem = QStringLiteral("L'opzione --") + buildOnly + QStringLiteral(" vale solo con --build");
     else if (!parser.positionalArguments().isEmpty())
         problem = QStringLiteral("Argomento non previsto: ") + parser.positionalArguments().first()
                   + QStringLiteral(" (cartelle e file si scelgono dalla finestra)");

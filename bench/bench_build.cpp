@@ -5,9 +5,8 @@
 //
 //   bench_build [--files N] [--size BYTES] [--rounds R] [--workers W]
 #include "copy_pipeline.h"
-#include "fakes/fakes.h"
+#include "bench_platform.h"
 #include "frmalbum.h"
-#include "qt/qt_platform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +26,7 @@ namespace {
 int fileCount = 2000;
 int fileSize = 200 * 1024;
 int rounds = 5;
-int workers = gal::CopyPipeline::workers();
+int workers = gal::CopyPipeline::buildWorkers();
 
 void parse(const QStringList &args)
 {
@@ -44,15 +43,6 @@ void parse(const QStringList &args)
     }
 }
 
-// The real file system over a program folder of the benchmark's choosing.
-class BenchFileSystem : public gal::RealFileSystem {
-public:
-    explicit BenchFileSystem(QString program) : m_program(std::move(program)) {}
-    QString programFolder() const override { return m_program; }
-
-private:
-    QString m_program;
-};
 
 void write(const QString &path, const QByteArray &data)
 {
@@ -131,9 +121,9 @@ int main(int argc, char **argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     parse(app.arguments());
-    gal::CopyPipeline::setWorkers(workers);
+    gal::CopyPipeline::setBuildWorkers(workers);
     std::printf("files: %d of %d bytes, %d rounds, %d copy workers\n", fileCount, fileSize, rounds,
-                gal::CopyPipeline::workers());
+                gal::CopyPipeline::buildWorkers());
 
     QTemporaryDir work;
     if (!work.isValid())
@@ -156,16 +146,9 @@ int main(int argc, char **argv)
         files.append(path);
     }
 
-    gal::FakeMessages messages;
-    messages.defaultAnswer = false;  // no page replaced, no viewer
-    gal::QtCursor cursor;
-    gal::QtEvents events;
-    gal::QtScreen screen;
-    BenchFileSystem fs(program);
-    gal::FakePickers pickers;
-    gal::FakeViewer viewer;
-    gal::ProgressModel progress;
-    gal::Platform platform{messages, cursor, events, screen, fs, pickers, viewer, progress};
+    gal::bench::BenchPlatform bench(gal::bench::Shown::Real, program);
+    bench.messages.defaultAnswer = false;  // no page replaced, no viewer
+    gal::Platform &platform = bench.platform;
     gal::SharedState state;
     gal::frmALBUM window(state, platform);
     window.show();
@@ -181,7 +164,7 @@ int main(int argc, char **argv)
         window.controls().setText(gal::TextBox::txtNUM_FILE, QString::number(files.size()));
         window.controls().setText(gal::TextBox::txtNOME_FILE_HTM, out + "/index.htm");
         window.controls().setEnabled(gal::Button::Command1, true);
-        messages.clear();
+        bench.messages.clear();
         counter.paints = 0;
         QElapsedTimer timer;
         timer.start();
@@ -205,7 +188,7 @@ int main(int argc, char **argv)
         const int copies = int(QDir(out + "/dir_0001").entryList({"img_*.jpg"}, QDir::Files).size());
         std::printf("round %d: build %.3f s, cp -r %.3f s, %lld messages, %d copies in dir_0001, "
                     "progress bar painted %d times (%.0f a second)\n",
-                    round, seconds, cp, static_cast<long long>(messages.texts().size()), copies, paints,
+                    round, seconds, cp, static_cast<long long>(bench.messages.texts().size()), copies, paints,
                     paints / seconds);
         buildTimes.append(seconds);
         copyTimes.append(cp);
@@ -216,12 +199,12 @@ int main(int argc, char **argv)
     for (int round = 1; round <= rounds; ++round) {
         const QString alone = work.path() + QStringLiteral("/copie_%1").arg(round);
         QDir().mkpath(alone);
-        aloneTimes.append(copiesAlone(fs, files, alone));
+        aloneTimes.append(copiesAlone(bench.fs, files, alone));
         QDir(alone).removeRecursively();
     }
     // The window shows the progress when the figures tell it they changed; without that the
     // figures are kept but never shown, which tells what showing them costs.
-    progress.setListener(nullptr);
+    bench.progress.setListener(nullptr);
     for (int round = 1; round <= rounds; ++round) {
         const QString out = work.path() + QStringLiteral("/ombra_%1").arg(round);
         hiddenTimes.append(build(out).first);

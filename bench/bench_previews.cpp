@@ -5,10 +5,9 @@
 // are cores (xargs -P). Every build starts with an empty cache of images; one more build
 // then shows what a rebuild of the unchanged files costs. Prints every round and, on its
 // last line, the ratio of the medians (build / tools).
-#include "fakes/fakes.h"
+#include "bench_platform.h"
 #include "frmalbum.h"
 #include "pictures.h"
-#include "qt/qt_platform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,19 +28,6 @@ namespace {
 
 constexpr int photoCount = 200;
 constexpr int rounds = 5;
-
-// The real file system with a program folder and a home folder (and so a cache) of the
-// benchmark's choosing.
-class BenchFileSystem : public gal::RealFileSystem {
-public:
-    explicit BenchFileSystem(QString program) : m_program(std::move(program)) {}
-    QString programFolder() const override { return m_program; }
-    QString homeFolder() const override { return home; }
-    QString home;
-
-private:
-    QString m_program;
-};
 
 double median(QList<double> values)
 {
@@ -103,16 +89,9 @@ int main(int argc, char **argv)
     std::printf("%d photos of 4000x3000, %.1f MB in all, made in %.1f s\n", photoCount, bytes / 1e6,
                 timer.nsecsElapsed() / 1e9);
 
-    gal::FakeMessages messages;
-    messages.defaultAnswer = false;  // no page replaced, no viewer
-    gal::QtCursor cursor;
-    gal::QtEvents events;
-    gal::QtScreen screen;
-    BenchFileSystem fs(program);
-    gal::FakePickers pickers;
-    gal::FakeViewer viewer;
-    gal::ProgressModel progress;
-    gal::Platform platform{messages, cursor, events, screen, fs, pickers, viewer, progress};
+    gal::bench::BenchPlatform bench(gal::bench::Shown::Real, program);
+    bench.messages.defaultAnswer = false;  // no page replaced, no viewer
+    gal::Platform &platform = bench.platform;
     gal::SharedState state;
     gal::frmALBUM window(state, platform);
     window.show();
@@ -120,12 +99,12 @@ int main(int argc, char **argv)
 
     const auto build = [&](const QString &out, const QString &home) {
         QDir().mkpath(out);
-        fs.home = home;
+        bench.fs.home = home;
         window.controls().listReplace(files);
         window.controls().setText(gal::TextBox::txtNUM_FILE, QString::number(files.size()));
         window.controls().setText(gal::TextBox::txtNOME_FILE_HTM, out + "/index.htm");
         window.controls().setEnabled(gal::Button::Command1, true);
-        messages.clear();
+        bench.messages.clear();
         QElapsedTimer t;
         t.start();
         window.Command1_Click();
@@ -153,7 +132,7 @@ int main(int argc, char **argv)
             return 1;
         std::printf("round %d: build %.3f s (%d previews, %d screen images, %lld messages), tools %.3f s "
                     "(%d previews, %d screen images)\n",
-                    round, b, previews, screens, static_cast<long long>(messages.texts().size()), t,
+                    round, b, previews, screens, static_cast<long long>(bench.messages.texts().size()), t,
                     filesIn(copy, "*_anteprima.jpg"), filesIn(copy, "*_schermo.jpg"));
         if (previews != photoCount || screens != photoCount)
             return 1;

@@ -10,9 +10,8 @@
 // for the next run with the same arguments (it is made there when DIR is empty or
 // missing). The last line is the ratio of the medians, scan over find.
 
-#include "fakes/fakes.h"
+#include "bench_platform.h"
 #include "frmalbum.h"
-#include "qt/qt_platform.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -324,15 +323,8 @@ int main(int argc, char **argv)
     }
 
     // Real event handling and file system; the dialogs and the screen need no user.
-    gal::FakeMessages messages;
-    gal::FakeCursor cursor;
-    gal::QtEvents events;
-    gal::FakeScreen screen;
-    gal::RealFileSystem fs;
-    gal::FakePickers pickers;
-    gal::FakeViewer viewer;
-    gal::ProgressModel progress;
-    gal::Platform platform{messages, cursor, events, screen, fs, pickers, viewer, progress};
+    gal::bench::BenchPlatform bench(gal::bench::Shown::StandIns);
+    gal::Platform &platform = bench.platform;
     gal::SharedState state;
     gal::frmALBUM window(state, platform);
     window.show();

@@ -9,12 +9,8 @@
 // written on one line, every UTF-16 unit outside printable ASCII (and the
 // backslash) as \uXXXX, so that the files differ wherever two lists differ at all.
 
-#include "fakes/fakes.h"
+#include "bench_platform.h"
 #include "frmalbum.h"
-#include "qt/qt_platform.h"
-#if __has_include("progress.h")
-#include "progress.h"
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -196,19 +192,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    gal::FakeMessages messages;
-    gal::FakeCursor cursor;
-    gal::QtEvents events;
-    gal::FakeScreen screen;
-    gal::RealFileSystem fs;
-    gal::FakePickers pickers;
-    gal::FakeViewer viewer;
-#if __has_include("progress.h")
-    gal::ProgressModel progress;
-    gal::Platform platform{messages, cursor, events, screen, fs, pickers, viewer, progress};
-#else
-    gal::Platform platform{messages, cursor, events, screen, fs, pickers, viewer};
-#endif
+    gal::bench::BenchPlatform bench(gal::bench::Shown::StandIns);
+    gal::Platform &platform = bench.platform;
     gal::SharedState state;
     gal::frmALBUM window(state, platform);
     window.show();

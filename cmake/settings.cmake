@@ -6,14 +6,31 @@
 define_property(TARGET PROPERTY GAL_TEST_CODE INITIALIZE_FROM_VARIABLE GAL_TEST_CODE
     BRIEF_DOCS "Test or benchmark code: writes the texts it expects as string literals")
 
-option(GAL_WARNINGS_AS_ERRORS "Fail the build on a warning in our code" ON)
+# A warning stops a Debug build and the build of ./scripts/test (which sets the option); a
+# Release or package build of a later compiler, which may warn of new things, goes on.
+option(GAL_WARNINGS_AS_ERRORS "Fail the build on a warning in our code, in any build type" OFF)
+
+# The sanitizers, for the tests: "address,undefined" or "thread" (./scripts/test builds
+# both in folders of their own). The libraries of the system are not instrumented.
+set(GAL_SANITIZE "" CACHE STRING "Sanitizers to build with: empty, address,undefined or thread")
+set_property(CACHE GAL_SANITIZE PROPERTY STRINGS "" "address,undefined" "thread")
+if(NOT GAL_SANITIZE STREQUAL "" AND NOT GAL_SANITIZE STREQUAL "address,undefined"
+   AND NOT GAL_SANITIZE STREQUAL "thread")
+  message(FATAL_ERROR "GAL_SANITIZE is \"${GAL_SANITIZE}\": use address,undefined or thread")
+endif()
 
 # Linked by every target of ours (the top-level CMakeLists.txt does it for each folder).
 add_library(gal_settings INTERFACE)
 target_compile_options(gal_settings INTERFACE
     -Wall -Wextra -Wshadow -Woverloaded-virtual -Wnon-virtual-dtor -Wformat=2 -Wcast-qual
     -Wimplicit-fallthrough -Wmissing-declarations -Wundef
-    $<$<BOOL:${GAL_WARNINGS_AS_ERRORS}>:-Werror>)
+    $<$<OR:$<CONFIG:Debug>,$<BOOL:${GAL_WARNINGS_AS_ERRORS}>>:-Werror>)
+if(GAL_SANITIZE)
+  # A report stops the test that made it, so that CTest names that test.
+  target_compile_options(gal_settings INTERFACE -fsanitize=${GAL_SANITIZE} -fno-omit-frame-pointer
+      -fno-sanitize-recover=all)
+  target_link_options(gal_settings INTERFACE -fsanitize=${GAL_SANITIZE})
+endif()
 target_compile_definitions(gal_settings INTERFACE
     # No text is made from bytes of an unknown encoding, nor bytes from text, unawares: a
     # file name is bytes (platform/native_path.h) and a page line is bytes.

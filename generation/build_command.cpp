@@ -22,11 +22,10 @@ OutputName outputName(const QString &boxText, bool upper)
     return out;
 }
 
-bool BuildCommand::refuse(const QString &reason)
+void BuildCommand::refuse(const QString &reason)
 {
     m_platform.messages.beep();
     m_platform.messages.showOk(reason);
-    return false;
 }
 
 void BuildCommand::Command1_Click()

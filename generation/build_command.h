@@ -25,7 +25,7 @@ public:
 
 private:
     // A beep and the reason, when the build cannot start.
-    bool refuse(const QString &reason);
+    void refuse(const QString &reason);
 
     FormControls &m_form;
     SharedState &m_state;

@@ -7,9 +7,16 @@
 
 namespace gal {
 
-std::atomic<int> CopyPipeline::s_workers = 2;
+std::atomic<int> CopyPipeline::s_buildWorkers = 2;
 
-CopyPipeline::CopyPipeline(FileSystem &fs, const ListedFiles &listed) : m_fs(fs), m_listed(listed) {}
+CopyPipeline::CopyPipeline(FileSystem &fs, const ListedFiles &listed, const QString &stagingFolder, int workers)
+    : m_fs(fs), m_listed(listed), m_folder(stagingFolder)
+{
+    const int count = std::clamp(workers, 1, maxWorkers);
+    std::lock_guard lock(m_mutex);
+    for (int i = 0; i < count; ++i)
+        m_threads.emplace_back([this] { run(); });
+}
 
 CopyPipeline::~CopyPipeline()
 {
@@ -23,31 +30,14 @@ CopyPipeline::~CopyPipeline()
         t.join();
 }
 
-void CopyPipeline::setWorkers(int count) { s_workers = std::clamp(count, 1, 8); }
+void CopyPipeline::setBuildWorkers(int count) { s_buildWorkers = std::clamp(count, 1, maxWorkers); }
 
-int CopyPipeline::workers() { return s_workers; }
-
-void CopyPipeline::startWorkers()
-{
-    // Made at the first copy, so that a build that copies nothing starts no thread.
-    if (!m_threads.empty())
-        return;
-    for (int i = 0; i < s_workers; ++i)
-        m_threads.emplace_back([this] { run(); });
-}
-
-void CopyPipeline::setStagingFolder(const QString &folder)
-{
-    std::lock_guard lock(m_mutex);
-    m_folder = folder;
-    startWorkers();
-}
+int CopyPipeline::buildWorkers() { return s_buildWorkers; }
 
 void CopyPipeline::push(const JobPtr &job, bool first)
 {
     {
         std::lock_guard lock(m_mutex);
-        startWorkers();
         if (first)
             m_queue.push_front(job);
         else
@@ -108,7 +98,7 @@ FsError CopyPipeline::result(const std::function<bool()> &between)
     }
     if (const JobPtr job = std::exchange(m_turnStaged, nullptr)) {
         if (!waitFor(*job, between))
-            return {err::Interrupted, errorDescription(err::Interrupted)};
+            return fsError(err::Interrupted);
         if (usable(*job, turn.found))
             return place(*job->staged, turn.source, turn.destination);
     }

@@ -35,22 +35,22 @@ class ListedFiles;
 // err::Interrupted.
 class CopyPipeline {
 public:
-    CopyPipeline(FileSystem &fs, const ListedFiles &listed);
+    // The bytes read ahead wait in `stagingFolder`, a folder on the file system of the
+    // copies, for `workers` threads (1 to maxWorkers). The workers start here, so that they
+    // wait for the first copy ready to run.
+    CopyPipeline(FileSystem &fs, const ListedFiles &listed, const QString &stagingFolder, int workers);
     // Stops the workers; whatever was read ahead goes.
     ~CopyPipeline();
 
-    // Worker threads for the builds that start from now on (1 to 8; 2 unless set).
-    static void setWorkers(int count);
-    static int workers();
+    static constexpr int maxWorkers = 8;
+    // The worker count of the builds that start from now on (2 unless set).
+    static void setBuildWorkers(int count);
+    static int buildWorkers();
 
     // Copies read ahead of the one at its turn, at most.
     static constexpr int depth = 32;
     static constexpr qint64 largestStaged = qint64(16) << 20;
     static constexpr int sliceMs = 20;
-
-    // Where the bytes read ahead wait: a folder on the file system of the copies. The
-    // workers start here, so that they wait for the first copy ready to run.
-    void setStagingFolder(const QString &folder);
 
     // Reads a copy's bytes ahead, from the first of `names` that is there; `key` is the
     // caller's name for them. The workers take them in the order asked.
@@ -105,11 +105,10 @@ private:
     bool waitFor(const Job &job, const std::function<bool()> &between);
     FsError copyAfresh(const QString &source, const QString &destination, const std::function<bool()> &between);
     FsError place(StagedCopy &staged, const QString &source, const QString &destination);
-    void startWorkers();
 
     FileSystem &m_fs;
     const ListedFiles &m_listed;
-    QString m_folder;
+    const QString m_folder;
 
     struct Turn {
         qint64 key = 0;
@@ -134,7 +133,7 @@ private:
     int m_placedStaged = 0;
     int m_copiedAfresh = 0;
 
-    static std::atomic<int> s_workers;
+    static std::atomic<int> s_buildWorkers;
 };
 
 }  // namespace gal

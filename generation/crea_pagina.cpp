@@ -22,7 +22,7 @@ bool mediaKind(const QString &extension)
 PageRun::PageRun(FormControls &form, SharedState &state, Platform &platform, ResourceSet &resources,
                  ListedFiles &listed)
     : m_form(form), m_state(state), m_platform(platform), m_resources(resources), m_listed(listed),
-      m_copy(platform.fs, listed), m_listedCheck([this](const QString &path) { return m_listed.guard(path); })
+      m_listedCheck([this](const QString &path) { return m_listed.guard(path); })
 {
 }
 
@@ -196,7 +196,7 @@ void PageRun::placeEntries()
     m_closings = 0;
     m_imagesStagedFor = 1;
     m_split.clear();
-    m_copy.setStagingFolder(m_state.Path_Output);
+    m_copy.emplace(m_platform.fs, m_listed, m_state.Path_Output, CopyPipeline::buildWorkers());
     m_platform.progress.buildStarted(int(m_nonBlank.size()));
     // A folder of the resource set that is not there yet can only be made by the build as
     // its first album folder, whose templates are all read while that folder is written.
@@ -229,7 +229,7 @@ void PageRun::placeEntries()
         }
         // A long copy is waited for with the window's events handled meanwhile; one that
         // is cancelled because the program is ending has left nothing behind.
-        const FsError failure = m_copy.result([this] {
+        const FsError failure = m_copy->result([this] {
             processEvents();
             return !m_stopped;
         });
@@ -257,7 +257,7 @@ void PageRun::placeEntries()
     }
     closeLastFolder();
     // What was read ahead for files that did not come goes.
-    m_copy.cancel();
+    m_copy->cancel();
 }
 
 // Once no file comes any more (the list is done, or the program is ending), the folder
@@ -361,7 +361,7 @@ bool PageRun::beginCopy(const QString &name, int folder, int position, const Lis
     m_platform.progress.buildCopying(album);
     stageAhead();
     // Its bytes read ahead are its own if they came from the file found for it now.
-    m_copy.start(m_started.index, name, file.kind == PathKind::File ? file.id : FileId{}, m_started.copy);
+    m_copy->start(m_started.index, name, file.kind == PathKind::File ? file.id : FileId{}, m_started.copy);
     return true;
 }
 
@@ -377,12 +377,12 @@ void PageRun::stageAhead()
         for (const bool inCase : {up, !up})
             if (const QString renamed = renamedEntry(listed, inCase); !names.contains(renamed))
                 names.append(renamed);
-        m_copy.stage(m_stagedUpTo, names);
+        m_copy->stage(m_stagedUpTo, names);
         // The sources of the folders' images are known once the first folder had them.
         for (; m_closings > 0 && m_imagesStagedFor <= (m_stagedUpTo + 1) / perFolder; ++m_imagesStagedFor) {
             const QStringList &images = naming::folderImages();
             for (int i = 0; i < images.size(); ++i)
-                m_copy.stage(imageKey(m_imagesStagedFor, i), {m_resources.source(images.at(i))});
+                m_copy->stage(imageKey(m_imagesStagedFor, i), {m_resources.source(images.at(i))});
         }
     }
 }
@@ -428,7 +428,7 @@ bool PageRun::imagesMayComeEarly()
         return false;
     QSet<FileId> albums;
     const int perFolder = qMax(1, int(maxFiles()));
-    const int folders = qMin(int((m_nonBlank.size() + perFolder - 1) / perFolder), 9999);
+    const int folders = qMin(int((m_nonBlank.size() + perFolder - 1) / perFolder), naming::maxFolder);
     for (int n = 1; n <= folders; ++n) {
         FileId id;
         if (m_platform.fs.kind(m_state.Path_Output + naming::albumFolder(n, upper()), &id) == PathKind::Folder)

@@ -22,7 +22,7 @@ void PageRun::startFolderImages()
         return;
     const QStringList &images = naming::folderImages();
     for (int i = 0; i < images.size(); ++i)
-        m_copy.startNow(imageKey(m_closings, i), m_resources.source(images.at(i)),
+        m_copy->startNow(imageKey(m_closings, i), m_resources.source(images.at(i)),
                         Cartella_Album + u'/' + inCase(images.at(i), upper()));
 }
 
@@ -33,7 +33,7 @@ void PageRun::Copia_Pulsanti()
         const QString &name = images.at(i);
         const QString source = m_resources.source(name);
         const QString destination = Cartella_Album + u'/' + inCase(name, upper());
-        if (FsError e = m_copy.copyNow(imageKey(m_closings, i), source, destination)) {
+        if (FsError e = m_copy->copyNow(imageKey(m_closings, i), source, destination)) {
             m_platform.progress.buildWarning();
             m_platform.messages.showOk(QStringLiteral("Errore nella copia dell'immagine ") + name
                                        + QStringLiteral("\r\nERR=") + errText(e) + QStringLiteral("\r\rCopia ")

@@ -216,7 +216,7 @@ private:
     int m_nextPosition = 0;    // list position where the next entry is looked for
     int m_startedCount = 0;    // entries that are not blank, taken so far
 
-    CopyPipeline m_copy;
+    std::optional<CopyPipeline> m_copy;  // made once the output folder is final
     int m_stagedUpTo = 0;        // entries (among those not blank) read ahead so far
     int m_closings = 0;          // folders whose images were copied
     int m_imagesStagedFor = 1;   // the folder closings whose images are read ahead, up to

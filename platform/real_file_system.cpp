@@ -259,7 +259,7 @@ bool makeRoom(const QByteArray &path, FsError &failure, const struct stat *sourc
         if (S_ISLNK(st.st_mode) && ::stat(path.constData(), &target) != 0)
             target = st;
         if (target.st_dev == source->st_dev && target.st_ino == source->st_ino) {
-            failure = {err::FileExists, errorDescription(err::FileExists)};
+            failure = fsError(err::FileExists);
             return false;
         }
     }

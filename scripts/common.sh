@@ -28,7 +28,16 @@ install_missing() {
     fi
 }
 
+# Configures a build folder: a new one with Ninja, one made before with its own generator
+# (CMake refuses another generator for a folder it configured).
+configure_in() {  # folder, cmake arguments
+    local folder="$1" generator=(-G Ninja)
+    shift
+    [ ! -f "$folder/CMakeCache.txt" ] || generator=()
+    cmake -S "$ROOT" -B "$folder" "${generator[@]}" "$@"
+}
+
 configure_and_build() {
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja "$@"
+    configure_in "$BUILD" "$@"
     cmake --build "$BUILD" --parallel
 }

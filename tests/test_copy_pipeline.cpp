@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace gal::test {
 namespace {
@@ -38,14 +40,57 @@ FileId idOf(FileSystem &fs, const QString &path)
 
 const auto goOn = [] { return true; };
 
+// A file system whose reading ahead of one file waits, on the worker, until the test opens
+// the gate or the pipeline tells the reading to stop; the test can wait until a worker is in.
+class GatedFileSystem : public FaultyFileSystem {
+public:
+    QString gated;  // the source whose reading ahead waits
+
+    std::unique_ptr<StagedCopy> stageCopy(const QString &src, const QString &folder, qint64 largest,
+                                          const std::atomic<bool> *stop, FsError *error) override
+    {
+        if (src == gated) {
+            std::unique_lock lock(m_mutex);
+            m_in = true;
+            m_changed.notify_all();
+            // The stop is a flag without a signal: looked at as a long read looks at it.
+            while (!m_open && !(stop && *stop))
+                m_changed.wait_for(lock, std::chrono::milliseconds(1));
+            m_left = true;
+        }
+        return FaultyFileSystem::stageCopy(src, folder, largest, stop, error);
+    }
+    void waitUntilIn()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_in; });
+    }
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool left()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_left;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_in = false, m_open = false, m_left = false;
+};
+
 struct Pipeline {
     QTemporaryDir dir;
-    FaultyFileSystem fs;
+    GatedFileSystem fs;
     QStringList sources;
     std::unique_ptr<ListedFiles> listed;
     std::unique_ptr<CopyPipeline> copies;
 
-    explicit Pipeline(int files)
+    explicit Pipeline(int files, int workers = 2, int gated = -1)
     {
         QDir().mkpath(dir.filePath("foto"));
         QDir().mkpath(dir.filePath("sito"));
@@ -53,9 +98,10 @@ struct Pipeline {
             sources.append(dir.filePath(QStringLiteral("foto/f%1.jpg").arg(i)));
             writeFile(sources.last(), "bytes of " + QByteArray::number(i));
         }
+        if (gated >= 0)
+            fs.gated = sources[gated];
         listed = std::make_unique<ListedFiles>(fs, sources);
-        copies = std::make_unique<CopyPipeline>(fs, *listed);
-        copies->setStagingFolder(dir.filePath("sito"));
+        copies = std::make_unique<CopyPipeline>(fs, *listed, dir.filePath("sito"), workers);
     }
     QString copy(int i) const { return dir.filePath(QStringLiteral("sito/img_%1.jpg").arg(i)); }
     void stageAll()
@@ -74,8 +120,7 @@ struct Pipeline {
 TEST(CopyPipeline, CopiesLandInTheirPlacesFromTheBytesReadAhead)
 {
     for (const int workers : {1, 3}) {
-        CopyPipeline::setWorkers(workers);
-        Pipeline p(40);
+        Pipeline p(40, workers);
         p.stageAll();
         for (int i = 0; i < 40; ++i)
             EXPECT_FALSE(p.copyAtTurn(i, p.copy(i))) << i;
@@ -84,7 +129,6 @@ TEST(CopyPipeline, CopiesLandInTheirPlacesFromTheBytesReadAhead)
         EXPECT_EQ(p.copies->placedStaged(), 40);
         EXPECT_EQ(p.copies->copiedAfresh(), 0);
     }
-    CopyPipeline::setWorkers(2);
 }
 
 // A copy that fails at its turn is told once and never made again; its place is free, and
@@ -129,9 +173,8 @@ TEST(CopyPipeline, BytesReadAheadServeOnlyTheFileTheyCameFrom)
          "a new file"},
         {"the file is gone", [](Pipeline &p) { QFile::remove(p.sources[0]); }, ""},
     };
-    CopyPipeline::setWorkers(1);
     for (const auto &c : cases) {
-        Pipeline p(2);
+        Pipeline p(2, 1);
         p.stageAll();
         // One worker reads in the order asked: once the second file is in place, the first
         // one's bytes have been read.
@@ -146,7 +189,6 @@ TEST(CopyPipeline, BytesReadAheadServeOnlyTheFileTheyCameFrom)
             EXPECT_EQ(readFile(p.copy(0)), c.copied) << c.why;
         }
     }
-    CopyPipeline::setWorkers(2);
 
     // A file that is not one of the list may be one the build writes: copied at its turn.
     Pipeline p(1);
@@ -174,18 +216,61 @@ TEST(CopyPipeline, BytesNotNeededLeaveNothing)
         EXPECT_EQ(everything(p.dir.filePath("sito")), QStringList{"img_0.jpg"});
     }
     {
-        Pipeline p(2);
+        // The turn's bytes are still being read when the program ends: the copy is not made.
+        Pipeline p(2, 2, 1);
         p.stageAll();
+        p.fs.waitUntilIn();
         p.copies->start(1, p.sources[1], idOf(p.fs, p.sources[1]), p.copy(1));
-        // Ended at once: no copy that was not let end, and no bytes anywhere.
-        const FsError e = p.copies->result([] { return false; });
-        if (e.number == err::Interrupted) {
-            EXPECT_FALSE(QFile::exists(p.copy(1)));
-        }
+        int asked = 0;
+        EXPECT_EQ(p.copies->result([&] { return ++asked < 2; }).number, err::Interrupted);
+        EXPECT_EQ(asked, 2) << "the waiter went on until told to stop";
+        EXPECT_TRUE(p.fs.left()) << "the reading stopped before the outcome came";
+        EXPECT_FALSE(QFile::exists(p.copy(1)));
+        EXPECT_EQ(p.copies->copiedAfresh(), 0);
+        EXPECT_EQ(p.copies->placedStaged(), 0);
         p.copies.reset();
-        const QStringList left = everything(p.dir.filePath("sito"));
-        EXPECT_TRUE(left.isEmpty() || left == QStringList{"img_1.jpg"}) << left.join(u' ');
+        EXPECT_EQ(everything(p.dir.filePath("sito")), QStringList{});
     }
+    {
+        // A cancel while a worker reads waits for it: then nothing of its reading is left.
+        Pipeline p(3, 1, 1);
+        p.stageAll();
+        p.fs.waitUntilIn();
+        p.copies->cancel();
+        EXPECT_TRUE(p.fs.left()) << "cancel returned while the worker was reading";
+        p.fs.open();
+        EXPECT_EQ(everything(p.dir.filePath("sito")), QStringList{});
+        // The pipeline goes on afterwards: the bytes read ahead were dropped, the copy is
+        // made afresh.
+        EXPECT_FALSE(p.copyAtTurn(2, p.copy(2)));
+        EXPECT_EQ(readFile(p.copy(2)), "bytes of 3");
+        EXPECT_EQ(p.copies->copiedAfresh(), 1);
+    }
+}
+
+// Bytes whose reading is still under way at the copy's turn are waited for and placed.
+TEST(CopyPipeline, BytesReadWhileTheTurnWaitsArePlaced)
+{
+    Pipeline p(1, 1, 0);
+    p.stageAll();
+    p.fs.waitUntilIn();
+    p.copies->start(0, p.sources[0], idOf(p.fs, p.sources[0]), p.copy(0));
+    int asked = 0;
+    bool opened = false;
+    const FsError e = p.copies->result([&] {
+        ++asked;
+        if (!opened) {
+            p.fs.open();
+            opened = true;
+        }
+        return true;
+    });
+    EXPECT_FALSE(e);
+    EXPECT_GE(asked, 1) << "the turn waited for the reading";
+    EXPECT_EQ(readFile(p.copy(0)), "bytes of 1");
+    EXPECT_EQ(p.copies->placedStaged(), 1);
+    EXPECT_EQ(p.copies->copiedAfresh(), 0);
+    EXPECT_EQ(p.copiesLogged(p.sources[0]), 1);
 }
 
 TEST(CopyPipeline, LargeFilesAreCopiedAtTheirTurn)

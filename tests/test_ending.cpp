@@ -37,7 +37,8 @@ class EndingABuild : public testing::TestWithParam<std::tuple<Ending, bool>> {};
 
 TEST_P(EndingABuild, LeavesAWorkingSite)
 {
-    const auto &[e, upper] = GetParam();
+    const Ending &e = std::get<0>(GetParam());
+    const bool upper = std::get<1>(GetParam());
     WindowFixture f;
     QTemporaryDir work;
     const QString foto = work.path() + "/Foto/";

@@ -380,7 +380,7 @@ TEST(UserFiles, NoWriteLeavesTheOutputFolderThroughALink)
         ASSERT_FALSE(elsewhere.isEmpty()) << c.why;
 
         s.f.fakes.messages.clear();
-        s.f.fakes.messages.answers = QQueue<bool>({true, false});  // replace the page, no viewer
+        s.f.fakes.messages.answers = QQueue<bool>{{true, false}};  // replace the page, no viewer
         s.build(out + "index.htm");
         EXPECT_EQ(s.f.fakes.messages.texts().size(), 2) << c.why << ": " << s.f.fakes.messages.texts().join(" | ").toStdString();
         EXPECT_EQ(treeState(s.root() + "/altrove"), elsewhere) << c.why << ": written through";
@@ -406,7 +406,7 @@ TEST(UserFiles, AFailedBuildLeavesLastWeeksPageWhole)
     ASSERT_TRUE(lastWeek.startsWith("<HTML>"));
 
     s.f.fakes.fs.fail(FaultyFileSystem::Write, out + "index.htm", err::DiskFull);
-    s.f.fakes.messages.answers = QQueue<bool>({true});
+    s.f.fakes.messages.answers = QQueue<bool>{{true}};
     s.build(out + "index.htm");
     EXPECT_EQ(readFile(out + "index.htm"), lastWeek);
     EXPECT_EQ(QDir(out).entryList(QDir::Hidden | QDir::Files).filter(".tmp"), QStringList());
@@ -547,7 +547,7 @@ TEST(UserFiles, ARenameChangesLetterCaseOnly)
         if (b.upper != s.f.window->controls().upperCase())
             s.f.click(b.upper ? "Option1" : "Option2");
         s.f.fakes.messages.clear();
-        s.f.fakes.messages.answers = QQueue<bool>({true});
+        s.f.fakes.messages.answers = QQueue<bool>{{true}};
         s.f.fakes.messages.defaultAnswer = false;
         s.build(out + "index.htm");
         QList<QPair<QByteArray, QByteArray>> renames;

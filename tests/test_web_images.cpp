@@ -225,6 +225,13 @@ QJsonObject imagesList(const QString &folder)
     return QJsonDocument::fromJson(text).object();
 }
 
+// No limit of time: a maker that never ends fails at the test's time limit.
+void waitUntilDone(ImageMaker &maker)
+{
+    while (!maker.waitUntilDone(1000)) {
+    }
+}
+
 struct MakerSite {
     QTemporaryDir dir;
     QString album = dir.path() + "/dir_0001";
@@ -258,7 +265,7 @@ struct MakerSite {
         for (const ImageMaker::Job &job : jobs)
             ASSERT_TRUE(maker.tryAdd(job));
         maker.folderClosed(1, album);
-        ASSERT_TRUE(maker.waitUntilDone(60000));
+        waitUntilDone(maker);
         EXPECT_EQ(maker.finished(), jobs.size());
     }
 };
@@ -325,13 +332,16 @@ TEST(ImageMaker, CancelledItStopsAndLeavesNoHalfWrittenImage)
         for (const ImageMaker::Job &job : jobs)
             ASSERT_TRUE(maker.tryAdd(job));
         maker.folderClosed(1, s.album);
-        QTest::qWait(50);
+        // Cancelled once the first image is done, while the others are being made.
+        while (maker.finished() == 0)
+            maker.waitUntilDone(10);
         maker.cancel();
-        EXPECT_TRUE(maker.waitUntilDone(10000));
+        waitUntilDone(maker);
         EXPECT_LT(maker.finished(), jobs.size()) << "the rest was given up";
     }
     // The closed folder lists what was done, and only that.
     const QJsonObject list = imagesList(s.album);
+    EXPECT_GE(list.size(), 1);
     EXPECT_LT(list.size(), jobs.size());
     for (auto it = list.begin(); it != list.end(); ++it) {
         const QString preview = it.value().toObject().value("anteprima").toArray().at(0).toString();

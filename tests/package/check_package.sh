@@ -2,8 +2,10 @@
 # The Debian package as a user gets it, in three steps that CTest runs:
 #   check_package.sh build     BUILD VERSION          cpack -> BUILD/package/galventorium_VERSION_ARCH.deb
 #   check_package.sh contents  BUILD VERSION SOURCE   control fields, files, desktop entry, AppStream, icons
-#   check_package.sh installed BUILD VERSION TEST_BIN the installed program run by a user who cannot
-#                                                     write its folder, which stays unchanged
+#   check_package.sh installed BUILD VERSION TEST_BIN WALKER
+#                                                     the installed program run by a user who cannot
+#                                                     write its folder, which stays unchanged; WALKER
+#                                                     checks the links of the sites it builds
 set -euo pipefail
 
 step=$1 BUILD=$2 VERSION=$3
@@ -64,6 +66,16 @@ contents() {
 
     [ -s "$ROOT/usr/share/doc/galventorium/copyright" ] || fail "no copyright file"
 
+    # The manual page, as man finds and shows it: the window, the options, the exit codes.
+    need man
+    local manual
+    manual=$(MANPATH="$ROOT/usr/share/man" MANPAGER=cat MANWIDTH=100 man galventorium 2>&1) \
+        || fail "man galventorium: $manual"
+    for text in "La finestra" "--build" "--input cartella" "--extension est" "--per-row N" "--no-background" \
+                "--overwrite" "CODICI DI USCITA" "SIGTERM" "crontab"; do
+        [[ "$manual" == *"$text"* ]] || fail "the manual page lacks \"$text\""
+    done
+
     local desktop metainfo
     desktop=$(find "$ROOT/usr/share/applications" -name '*.desktop')
     metainfo=$(find "$ROOT/usr/share/metainfo" -name '*.metainfo.xml')
@@ -93,14 +105,17 @@ contents() {
 }
 
 installed() {
-    local TEST_BIN=$4
+    local TEST_BIN=$4 WALKER=$5
     need setpriv
+    need convert
+    need taskset
     make_root
     local home="$TMP/home" runtime="$TMP/runtime"
     mkdir -p "$home" "$runtime"
     chmod 700 "$runtime"
     cp "$TEST_BIN" "$TMP/test_installed"
-    chmod 755 "$TMP/test_installed"
+    cp "$WALKER" "$TMP/walk_site"
+    chmod 755 "$TMP/test_installed" "$TMP/walk_site"
 
     # A plain user: nobody when run as root (permission bits stop root from nothing),
     # otherwise the caller, with the program folder made read-only as an installation's is.
@@ -121,7 +136,9 @@ installed() {
     [ "$out" = "Galventorium $VERSION" ] || fail "--version printed: $out"
     # No display at all: --help must not need the window.
     out=$("${as_user[@]}" "${no_display[@]}" "${env[@]}" "$ROOT/usr/bin/galventorium" --help) || fail "--help without a display"
-    for text in "Utilizzo:" "Opzioni:" "--version" "cartella del programma: $ROOT/$PROGRAM"; do
+    for text in "Utilizzo:" "Opzioni:" "--version" "cartella del programma: $ROOT/$PROGRAM" "--build" \
+                "--input <cartella>" "--output <pagina>" "--extension <est>" "--max <N>" "--per-row <N>" "--upper" \
+                "--no-background" "--no-title" "--overwrite" "--open" "Codici di uscita" "4  interrotto"; do
         [[ "$out" == *"$text"* ]] || fail "--help lacks \"$text\": $out"
     done
 
@@ -143,9 +160,56 @@ installed() {
     "${as_user[@]}" "${env[@]}" QT_QPA_PLATFORM=offscreen GAL_INSTALLED_PROGRAM_DIR="$ROOT/$PROGRAM" \
         "$TMP/test_installed" || fail "the window over the installed program folder"
 
+    command_line "$home"
+
     snapshot > "$TMP/after"
     diff "$TMP/before" "$TMP/after" >&2 || fail "the installed files changed"
     echo "installed program checked as $("${as_user[@]}" id -un)"
+}
+
+# The build from the command line with no display at all, as a scheduled job or an SSH
+# session runs it: a whole site, then a build ended by SIGTERM, whose site must still work.
+command_line() {
+    local home=$1 photos=$1/foto site=$1/sito stopped=$1/fermato rc out
+    mkdir -p "$photos/Mare" "$photos/Monti" "$site" "$stopped"
+    # Large pictures whose images for the web take a while to make, on one core below.
+    convert -size 4000x3000 gradient:red-blue "$photos/Mare/alba.jpg"
+    for i in $(seq 100 299); do cp "$photos/Mare/alba.jpg" "$photos/Monti/vetta$i.jpg"; done
+    [ "$(id -u)" = 0 ] && chown -R 65534:65534 "$home"
+    local run=("${as_user[@]}" "${no_display[@]}" "${env[@]}" "$ROOT/usr/bin/galventorium" --build)
+
+    rc=0
+    out=$("${run[@]}" --input "$photos/Mare" --output "$site/index.htm" 2>&1) || rc=$?
+    [ "$rc" = 0 ] || fail "--build without a display ended with $rc: $out"
+    [[ "$out" == *"galventorium: 1 file in 1 cartella, 0 avvisi"* ]] || fail "no summary line: $out"
+    "$TMP/walk_site" "$site" >&2 || fail "the site built from the command line"
+    rc=0
+    out=$("${run[@]}" --input "$photos/Mare" --output "$site/index.htm" 2>&1) || rc=$?
+    [ "$rc" = 3 ] && [[ "$out" == *"gia' esistente, continuo (S/N) N"* ]] || fail "an existing page gave $rc: $out"
+
+    # The first core this shell may use (a container's set need not hold core 0).
+    local core
+    core=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
+    "${as_user[@]}" "${no_display[@]}" "${env[@]}" taskset -c "$core" "$ROOT/usr/bin/galventorium" --build \
+        --input "$photos" --output "$stopped/index.htm" 2>"$TMP/stopped.log" &
+    local pid=$!
+    for _ in $(seq 1200); do
+        [ -d "$stopped/dir_0003" ] && break
+        sleep 0.05
+    done
+    [ -d "$stopped/dir_0003" ] || { cat "$TMP/stopped.log" >&2; fail "the build did not reach its third folder"; }
+    local start
+    start=$(date +%s%N)
+    kill -TERM "$pid"
+    rc=0
+    wait "$pid" || rc=$?
+    local ms=$((($(date +%s%N) - start) / 1000000))
+    [ "$rc" = 4 ] || { cat "$TMP/stopped.log" >&2; fail "SIGTERM during a build gave exit code $rc"; }
+    [ "$ms" -le 1000 ] || fail "the build took $ms ms to end after SIGTERM"
+    [ ! -d "$stopped/dir_0023" ] || fail "the build had ended before SIGTERM came"
+    grep -q "^galventorium: Interrotto" "$TMP/stopped.log" || fail "no word of the interruption: $(cat "$TMP/stopped.log")"
+    "$TMP/walk_site" "$stopped" >&2 || fail "the site left by SIGTERM"
+    echo "command line checked: SIGTERM ended the build in $ms ms, at $(ls -d "$stopped"/dir_* | wc -l) folders of 23"
 }
 
 case "$step" in
