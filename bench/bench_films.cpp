@@ -7,11 +7,10 @@
 // costs. Prints every round and, on its last line, the ratio of the medians.
 //
 //   bench_films [--each N] [--seconds S] [--size WxH] [--rounds R]
-#include "fakes/fakes.h"
+#include "bench_platform.h"
 #include "film_maker.h"
 #include "listed_files.h"
 #include "frmalbum.h"
-#include "qt/qt_platform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,17 +52,6 @@ void parse(const QStringList &args)
         *target = value;
     }
 }
-
-class BenchFileSystem : public gal::RealFileSystem {
-public:
-    explicit BenchFileSystem(QString program) : m_program(std::move(program)) {}
-    QString programFolder() const override { return m_program; }
-    QString homeFolder() const override { return home; }
-    QString home;
-
-private:
-    QString m_program;
-};
 
 double median(QList<double> values)
 {
@@ -180,16 +168,11 @@ int main(int argc, char **argv)
                 int(files.size()), qPrintable(size), seconds, bytes / 1e6, timer.nsecsElapsed() / 1e9, converted,
                 shape.processes(), shape.threadsEach());
 
-    gal::FakeMessages messages;
-    messages.defaultAnswer = false;
-    gal::QtCursor cursor;
-    gal::QtEvents events;
-    gal::QtScreen screen;
-    BenchFileSystem fs(program);
-    gal::FakePickers pickers;
-    gal::FakeViewer viewer;
-    gal::ProgressModel progress;
-    gal::Platform platform{messages, cursor, events, screen, fs, pickers, viewer, progress};
+    gal::bench::BenchPlatform bench(gal::bench::Shown::Real, program);
+    bench.messages.defaultAnswer = false;  // no page replaced, no viewer
+    gal::FakeMessages &messages = bench.messages;
+    gal::ProgressModel &progress = bench.progress;
+    gal::Platform &platform = bench.platform;
     gal::SharedState state;
     gal::frmALBUM window(state, platform);
     window.show();
@@ -197,7 +180,7 @@ int main(int argc, char **argv)
 
     const auto build = [&](const QString &out, const QString &home) {
         QDir().mkpath(out);
-        fs.home = home;
+        bench.fs.home = home;
         window.controls().listReplace(files);
         window.controls().setText(gal::TextBox::txtNUM_FILE, QString::number(files.size()));
         window.controls().setText(gal::TextBox::txtMAX_N_FILES, QStringLiteral("50"));
