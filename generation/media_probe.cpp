@@ -58,11 +58,25 @@ Kind kindByName(const QString &name)
     return Kind::None;
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define GAL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GAL_THREAD_SANITIZER 1
+#endif
+#endif
+
 Tools Tools::onPath()
 {
     Tools t;
+#ifdef GAL_THREAD_SANITIZER
+    // ThreadSanitizer does not follow a child started from a process of many threads (it
+    // loses the joins that follow, and a forked child dies): its build runs without the
+    // tools, as on a machine without FFmpeg.
+#else
     t.ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     t.ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+#endif
     return t;
 }
 
