@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace gal::test {
@@ -127,6 +128,16 @@ int toolChildren()
         if (fields.size() > 1 && fields[1].toInt() == ::getpid() && (comm == "ffmpeg" || comm == "ffprobe"))
             ++n;
     }
+    return n;
+}
+
+// Processes whose command line names something below `folder`.
+int processesOn(const QString &folder)
+{
+    int n = 0;
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs))
+        if (pid.toInt() > 0 && readFile("/proc/" + pid + "/cmdline").contains(folder.toUtf8()))
+            ++n;
     return n;
 }
 
@@ -370,6 +381,45 @@ TEST_P(EndedDuringAConversion, LeavesAWorkingSite)
 
 INSTANTIATE_TEST_SUITE_P(Films, EndedDuringAConversion, ::testing::Values(true, false),
                          [](const testing::TestParamInfo<bool> &p) { return p.param ? "Fine" : "Close"; });
+
+// SIGTERM to the command line's build while a film is converted: it ends within a second
+// or so with its exit code for a signal, leaving no half-written web version and no ffmpeg.
+TEST(Films, SigtermDuringAConversion)
+{
+    NEEDS_FFMPEG();
+    QTemporaryDir work;
+    const QString src = work.path() + "/media/";
+    makeMedia(src + "lungo.avi", film("1280x720", 30) + QStringList{"-c:v", "mpeg4", "-q:v", "10", "-c:a", "mp2"});
+    ASSERT_FALSE(HasFatalFailure());
+    const QString out = work.path() + "/Sito/";
+    const QString album = out + "dir_0001/";
+    QDir().mkpath(out);
+    QProcess build;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", work.path());
+    env.remove("XDG_CACHE_HOME");
+    build.setProcessEnvironment(env);
+    build.start(QStringLiteral(GAL_PROGRAM_DIR "/galventorium"),
+                {"--build", "--input", src, "--extension", "avi", "--output", out + "index.htm"});
+    ASSERT_TRUE(build.waitForStarted(10000));
+    QElapsedTimer waiting;
+    waiting.start();
+    while (leftovers(album).isEmpty() && build.state() == QProcess::Running && waiting.elapsed() < 60000)
+        build.waitForFinished(10);
+    ASSERT_FALSE(leftovers(album).isEmpty()) << "the conversion was never seen under way";
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ::kill(pid_t(build.processId()), SIGTERM);
+    ASSERT_TRUE(build.waitForFinished(10000));
+    EXPECT_LT(sinceSignal.elapsed(), 2000);
+    EXPECT_EQ(build.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(build.exitCode(), 4);
+    EXPECT_EQ(processesOn(album), 0) << "an ffmpeg goes on after the program";
+    EXPECT_EQ(leftovers(album), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(album + naming::webVideo(1, false)));
+    const SiteWalk walk = walkSite(out);
+    EXPECT_TRUE(walk.broken.isEmpty()) << walk.report().toStdString();
+}
 
 // A film past its bounds of time or of bytes: failed, nothing of its web version left,
 // its poster kept.
