@@ -2,6 +2,7 @@
 
 #include "command_line_options.h"
 #include "main_module.h"
+#include "window_aids.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,6 +15,15 @@
 namespace gal {
 
 namespace {
+
+// A folder may follow, for the window.
+void addFolderArgument(QCommandLineParser &parser)
+{
+    parser.addPositionalArgument(QStringLiteral("cartella"),
+                                 QStringLiteral("La cartella di input immagini con cui si apre la finestra (di un file, "
+                                                "la sua cartella)."),
+                                 QStringLiteral("[cartella]"));
+}
 
 void print(FILE *stream, const QString &text)
 {
@@ -41,6 +51,7 @@ std::optional<int> answerHelpOrVersion(int argc, char **argv)
     QCommandLineParser parser;
     const CommandLineOptions options;
     setUpParser(parser, options);
+    addFolderArgument(parser);
     // Other arguments are judged once Qt has taken its own from the command line.
     parser.parse(app.arguments());
     if (parser.isSet(options.help)) {
@@ -54,7 +65,7 @@ std::optional<int> answerHelpOrVersion(int argc, char **argv)
     return std::nullopt;
 }
 
-std::optional<int> refuseOtherArguments()
+std::optional<int> refuseOtherArguments(QString *inputFolder)
 {
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() <= 1)
@@ -62,16 +73,24 @@ std::optional<int> refuseOtherArguments()
     QCommandLineParser parser;
     const CommandLineOptions options;
     setUpParser(parser, options);
+    addFolderArgument(parser);
     QString problem;
     if (!parser.parse(arguments))
         problem = parser.errorText();
     else if (const QString buildOnly = buildOptionWithoutBuild(parser, options); !buildOnly.isEmpty())
         problem = QStringLiteral("L'opzione --") + buildOnly + QStringLiteral(" vale solo con --build");
-    else if (!parser.positionalArguments().isEmpty())
-        problem = QStringLiteral("Argomento non previsto: ") + parser.positionalArguments().first()
-                  + QStringLiteral(" (cartelle e file si scelgono dalla finestra)");
-    else
+    else if (parser.positionalArguments().size() > 1)
+        problem = QStringLiteral("Argomento non previsto: ") + parser.positionalArguments().at(1)
+                  + QStringLiteral(" (si apre una sola cartella)");
+    else if (parser.positionalArguments().isEmpty())
         return std::nullopt;
+    else if (const QString folder = inputFolderFor(parser.positionalArguments().first()); folder.isEmpty())
+        problem = QStringLiteral("Cartella o file non trovato: ") + parser.positionalArguments().first();
+    else {
+        if (inputFolder)
+            *inputFolder = folder;
+        return std::nullopt;
+    }
     print(stderr, QStringLiteral("galventorium: ") + problem + QStringLiteral("\nLe opzioni: galventorium --help\n"));
     return 1;
 }

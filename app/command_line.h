@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <optional>
 
 namespace gal {
@@ -9,11 +10,13 @@ namespace gal {
 // any window or display is needed. Returns the exit code when one of them was given.
 std::optional<int> answerHelpOrVersion(int argc, char **argv);
 
-// Anything else that is left on the command line once Qt has taken its own options
-// (-platform, -style, ...) is refused with a message on standard error, so that a user
-// who passes a folder or a mistyped option learns that it was not used. Needs the
-// application object; returns the exit code when something was refused.
-std::optional<int> refuseOtherArguments();
+// One folder (or a file, whose folder is taken) may follow, as a file manager or the
+// desktop entry passes it: the window opens with it as the input folder, put into
+// `inputFolder`. Anything else that is left on the command line once Qt has taken its own
+// options (-platform, -style, ...) is refused with a message on standard error, so that
+// a user who passes a mistyped option learns that it was not used. Needs the application
+// object; returns the exit code when something was refused.
+std::optional<int> refuseOtherArguments(QString *inputFolder = nullptr);
 
 // Whether the command line asks for a build without the window (--build).
 bool asksForBuild(int argc, char **argv);

@@ -17,8 +17,9 @@ namespace gal {
 namespace {
 
 // A row of the list, for assistive technology: its text, whether it is selected or the
-// current one, where it is on the screen.
-class RowAccessible : public QAccessibleInterface {
+// current one, where it is on the screen; its actions select it alone (Press) or add it
+// to the selection and take it out again (Toggle), as a click and a Ctrl+click do.
+class RowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     RowAccessible(FileListView *view, int row) : m_view(view), m_row(row) {}
 
@@ -59,6 +60,23 @@ public:
         s.offscreen = !m_view->viewport()->rect().intersects(m_view->visualRect(index()));
         return s;
     }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (!isValid())
+            return;
+        QItemSelectionModel *selection = m_view->selectionModel();
+        if (action == pressAction())
+            selection->setCurrentIndex(index(), QItemSelectionModel::ClearAndSelect);
+        else if (action == toggleAction())
+            selection->setCurrentIndex(index(), QItemSelectionModel::Toggle);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
     QModelIndex index() const { return m_view->model()->index(m_row, 0); }

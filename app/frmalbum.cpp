@@ -7,6 +7,7 @@
 #include "pickers.h"
 #include "progress_panel.h"
 #include "qt/qt_platform.h"
+#include "window_aids.h"
 #include "window_icon.h"
 #include "window_controls.h"
 #include "wrap_button.h"
@@ -71,6 +72,7 @@ frmALBUM::frmALBUM(SharedState &state, Platform &platform, QWidget *parent)
     m_listCommands = std::make_unique<ListCommands>(*m_controls, state, platform);
     m_buildCommand = std::make_unique<BuildCommand>(*m_controls, state, platform);
     connectCommands();
+    addWindowAids(*this, *m_controls, state, platform);
     Form_Load();
 }
 
@@ -134,7 +136,7 @@ QWidget *frmALBUM::createControl(const layout::Control &c)
     case Kind::Hint:
     case Kind::StepMarker:
     case Kind::Credit: {
-        auto *label = new QLabel(text, parent);
+        auto *label = c.look == Look::Shadow ? new ShadowLabel(text, parent) : new QLabel(text, parent);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         w = label;
         break;
@@ -169,7 +171,8 @@ QWidget *frmALBUM::createControl(const layout::Control &c)
         break;
     }
     case Kind::Option: {
-        auto *option = new QRadioButton(text, parent);
+        // The selection options run a command of the list when they are clicked.
+        auto *option = c.name.startsWith(u"Option3_") ? new CommandOption(text, parent) : new QRadioButton(text, parent);
         // The option buttons of one parent form one group, exactly one of them selected.
         auto *group = parent->findChild<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly);
         if (!group)
@@ -243,7 +246,7 @@ void frmALBUM::Form_Load()
     form.setText(TextBox::txtMAX_N_FILES, QStringLiteral("9"));
     form.setEnabled(Button::Command1, false);
     form.setEnabled(Button::Command5, false);
-    form.setText(TextBox::txtNOME_FILE_HTM, m_platform.fs.programFolder() + QStringLiteral("/index.htm"));
+    form.setText(TextBox::txtNOME_FILE_HTM, startOutputPage(m_platform.fs));
     form.setText(TextBox::txtPATH_RICERCA, m_platform.fs.homeFolder() + QStringLiteral("/GALVENTORIUM/"));
 }
 

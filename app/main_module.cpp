@@ -4,6 +4,7 @@
 #include "frmalbum.h"
 #include "qt/qt_platform.h"
 #include "quit_signals.h"
+#include "window_aids.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -39,13 +40,16 @@ int Main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(GAL_APP_ID));
 
     installItalianQtTexts();
-    if (const std::optional<int> refused = refuseOtherArguments())
+    QString inputFolder;
+    if (const std::optional<int> refused = refuseOtherArguments(&inputFolder))
         return *refused;
 
     QtPlatform realPlatform;
     Platform platform = realPlatform.platform();
     SharedState state;
     frmALBUM window(state, platform);
+    if (!inputFolder.isEmpty())
+        setInputFolder(window.controls(), state, inputFolder);
     QuitSignals endOnSignals([&window] { window.cmdFINE_Click(); });
     window.show();
     return app.exec();

@@ -72,7 +72,7 @@ void ProgressPanel::refresh()
     QString line1 = v.line1, line2 = v.line2;
     // A summary too long for its line goes on over the second one, at a comma.
     const QFontMetrics metrics = m_line1->fontMetrics();
-    if (v.phase == ProgressModel::Phase::Summary && metrics.horizontalAdvance(line1) > m_line1->width()) {
+    if (v.phase == ProgressModel::Phase::Summary && line2.isEmpty() && metrics.horizontalAdvance(line1) > m_line1->width()) {
         for (qsizetype comma = line1.lastIndexOf(QStringLiteral(", ")); comma > 0;
              comma = line1.lastIndexOf(QStringLiteral(", "), comma - 1)) {
             if (metrics.horizontalAdvance(line1.left(comma + 1)) <= m_line1->width()) {
@@ -82,6 +82,8 @@ void ProgressPanel::refresh()
             }
         }
     }
+    // The whole of what a cut line says.
+    setToolTip(v.phase == ProgressModel::Phase::Summary && !v.line2.isEmpty() ? v.line1 + u'\n' + v.line2 : QString());
     setElided(m_line1, line1, Qt::ElideRight);
     setElided(m_line2, line2, v.line2IsPath ? Qt::ElideLeft : Qt::ElideRight);
     m_bar->setVisible(v.bar);

@@ -51,7 +51,8 @@ const QList<Control> &windowControls()
         {u"Option2", Kind::Option, u"Minuscole", Face::Window, 8145, 6180, 1080, 195, 18, {}, {}, Look::Plain, true},
         {u"Label6_6", Kind::StepMarker, u"5", Face::Step, 6675, 6555, 180, 360, 0, u"Command5"},
         {u"Command5", Kind::Button, u"Vedo risultato INDEX.HTM", Face::Window, 6870, 6495, 1320, 495, 19},
-        {u"cmdFINE", Kind::Button, u"F I N E", Face::Bold, 8190, 6495, 960, 495, 20},
+        {u"cmdFINE", Kind::Button, u"F I N E", Face::Bold, 8190, 6495, 960, 495, 20, {}, {}, Look::Plain, false,
+         u"Fine"},
         // The credit banner: a light blue copy, and the text drawn again on top of it 15
         // twips to the left and 15 down.
         {u"Label6_4", Kind::Credit, u"Galventorium per il web", Face::Credit, 3690, 6705, 2775, 255, 0, {}, {},

@@ -12,6 +12,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Enter runs a focused button, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 }  // namespace gal

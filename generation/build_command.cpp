@@ -22,6 +22,18 @@ OutputName outputName(const QString &boxText, bool upper)
     return out;
 }
 
+QString startOutputPage(const FileSystem &fs)
+{
+    if (fs.canWrite(fs.programFolder()))
+        return fs.programFolder() + QStringLiteral("/index.htm");
+    return fs.picturesFolder() + QStringLiteral("/Galventorium/index.htm");
+}
+
+QString fallbackFolder(const FileSystem &fs)
+{
+    return fs.homeFolder() + QStringLiteral("/Galventorium");
+}
+
 void BuildCommand::refuse(const QString &reason)
 {
     m_platform.messages.beep();
@@ -55,6 +67,14 @@ void BuildCommand::Command1_Click()
         // A relative folder means what it meant when the box was read: below the folder
         // current now, before the build makes the output folder current.
         out.Path_Output = m_platform.fs.absolute(out.Path_Output);
+        // The start value's folder below the pictures folder is the program's to make.
+        const QString startFolder = folderPart(startOutputPage(m_platform.fs));
+        if (out.Path_Output == startFolder && !m_platform.fs.isFolder(startFolder)) {
+            const QString pictures = m_platform.fs.picturesFolder();
+            if (!m_platform.fs.isFolder(pictures))
+                m_platform.fs.makeDir(pictures);
+            m_platform.fs.makeDir(startFolder.chopped(1));
+        }
         if (FsError e = m_platform.fs.setCurrent(out.Path_Output)) {
             refuse(QStringLiteral("La cartella di output ") + out.Path_Output
                    + QStringLiteral(" non esiste o non e' accessibile !!!\r\r ERR=") + errText(e));
@@ -88,9 +108,9 @@ void BuildCommand::Command1_Click()
             if (run.began())
                 m_platform.progress.buildEnded();
         }
-        // Only a page this build wrote is offered: not one it failed to write, nor an older
-        // one that it left alone.
-        if (!ending && !m_platform.events.quitting() && run.pageWritten()) {
+        // A page this build wrote is offered, and the old page the user chose to keep; not
+        // one it failed to write, nor one that is not there at all.
+        if (!ending && !m_platform.events.quitting() && (run.pageWritten() || run.keptExistingPage())) {
             const QString page = m_state.Path_Output + m_state.Nome_Pagina;
             if (m_platform.messages.askYesNo(QStringLiteral("Visualizzo la pagina creata ") + page
                                              + QStringLiteral(" (S/N) ")))

@@ -15,6 +15,13 @@ struct OutputName {
 };
 OutputName outputName(const QString &boxText, bool upper);
 
+// The output box's start value: the page in the program folder where this user can write
+// there (a build tree), else in a folder of the program's below the user's pictures folder
+// (an installed program), which the build makes when it starts.
+QString startOutputPage(const FileSystem &fs);
+// The folder below the home folder where a page goes that cannot be written where asked.
+QString fallbackFolder(const FileSystem &fs);
+
 // The build of the site: the page, its album folders and the resource copies.
 class BuildCommand {
 public:

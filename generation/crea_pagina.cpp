@@ -198,6 +198,8 @@ void PageRun::placeEntries()
     m_split.clear();
     m_copy.emplace(m_platform.fs, m_listed, m_state.Path_Output, CopyPipeline::buildWorkers());
     m_platform.progress.buildStarted(int(m_nonBlank.size()));
+    for (int i = 0; i < m_recoveryWarnings; ++i)
+        m_platform.progress.buildWarning();
     // A folder of the resource set that is not there yet can only be made by the build as
     // its first album folder, whose templates are all read while that folder is written.
     const QString pictureTemplate = naming::picturePageTemplate(1, upper());

@@ -1,3 +1,4 @@
+#include "build_command.h"
 #include "page_run.h"
 #include "text_rules.h"
 
@@ -23,7 +24,9 @@ bool PageRun::existingPageCheck()
     if (!m_platform.fs.openRead(m_state.Path_Output + m_state.Nome_Pagina))
         return true;
     m_platform.messages.beep();
-    return m_platform.messages.askYesNo(existingPageQuestion(m_state.Path_Output + m_state.Nome_Pagina));
+    const bool goOn = m_platform.messages.askYesNo(existingPageQuestion(m_state.Path_Output + m_state.Nome_Pagina));
+    m_keptExistingPage = !goOn;
+    return goOn;
 }
 
 bool PageRun::createPage()
@@ -47,13 +50,19 @@ bool PageRun::createPage()
         closePage();
         m_platform.messages.beep();
         Messages &messages = m_platform.messages;
+        // Told once the build's figures start.
+        ++m_recoveryWarnings;
         if (!readOnlyOrMissingFolder(e) || Tentativo >= 2) {
             // Nothing more to try: the run goes on without a page.
             messages.showOk(QStringLiteral("Errore in registrazione Elenco ") + path + QStringLiteral("\r\r ERR=")
                             + errText(e));
             return true;
         }
-        const QString home = m_platform.fs.homeFolder();
+        // The fixed place of the retries is a folder of the program's below the home folder,
+        // so that a site never lands among the home folder's own files.
+        const QString home = fallbackFolder(m_platform.fs);
+        if (!m_platform.fs.isFolder(home))
+            m_platform.fs.makeDir(home);
         if (Tentativo == 0) {
             messages.showOk(QStringLiteral("Errore in registrazione Elenco (forse e' un CD-ROM) ") + path
                             + QStringLiteral("\r\rTento di registrare sul disco C: \r\r ERR=") + errText(e));

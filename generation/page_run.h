@@ -35,6 +35,8 @@ public:
     bool stopped() const { return m_stopped; }
     // The run wrote its page whole: created, every line written and the file closed.
     bool pageWritten() const { return m_pageWritten; }
+    // The page was there and the user chose to keep it (No to the question).
+    bool keptExistingPage() const { return m_keptExistingPage; }
     // The web images of the copies, made while the run goes on; the run ends when they are
     // done.
     void makeImagesWith(ImageMaker *images) { m_images = images; }
@@ -185,6 +187,8 @@ private:
     QString m_pagePath;       // the page created, at its fallback path after a recovery
     QString m_requestedPage;  // Nome_Pagina as the build asked for it
     bool m_pageWritten = false;
+    bool m_keptExistingPage = false;
+    int m_recoveryWarnings = 0;  // the page's recovery boxes, shown before the build's figures start
     bool m_busy = false;
     bool m_began = false;
     bool m_stopped = false;

@@ -99,12 +99,18 @@ void Copia_Risorse(FormControls &form, const SharedState &state, Platform &platf
 {
     FileSystem &fs = platform.fs;
     bool told = false;
+    // The program folder holds the resources already, and an installed one cannot be
+    // written: a copy that fails there is no fault of the site.
+    FileId outputFolder, programFolder;
+    const bool intoProgramFolder = fs.kind(state.Path_Output.isEmpty() ? QStringLiteral(".") : state.Path_Output,
+                                           &outputFolder) == PathKind::Folder
+        && fs.kind(fs.programFolder(), &programFolder) == PathKind::Folder && outputFolder == programFolder;
     for (const QString &name : naming::pageResources()) {
         platform.events.process();
         const QString source = resources.source(name);
         const QString destination = state.Path_Output + inCase(name, form.upperCase());
         const FsError e = listed.copy(fs, source, destination);
-        if (!e || told || !resources.readable(name) || listed.holds(destination))
+        if (!e || told || intoProgramFolder || !resources.readable(name) || listed.holds(destination))
             continue;
         FileId from, to;
         if (fs.kind(source, &from) == PathKind::File && fs.kind(destination, &to) == PathKind::File && from == to)

@@ -129,8 +129,10 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     if (!currentFilter().trimmed.isEmpty()) {
         for (qsizetype i = 0; i < listing.fileCount(); ++i) {
             const QStringView name = listing.file(i);
-            if (!fileMatches(name))
+            if (!fileMatches(name)) {
+                m_platform.progress.scanPassedOver(name);
                 continue;
+            }
             m_form.listAppend(folder, name);
             m_platform.progress.scanListed();
             if (!keepGoing())

@@ -109,6 +109,11 @@ public:
     // The folder of the running executable, without a closing "/" (except "/").
     virtual QString programFolder() const = 0;
     virtual QString homeFolder() const = 0;
+    // The user's folder for pictures (on an Italian desktop ~/Immagini), which need not
+    // exist yet; without a closing "/".
+    virtual QString picturesFolder() const = 0;
+    // Whether this user may make files in the folder (an installed program's may not).
+    virtual bool canWrite(const QString &folder) const = 0;
 
     // The visible entries of a folder. A folder of many thousand entries calls pause now
     // and then while it is read and sorted, so that the window can handle its events;
@@ -174,6 +179,8 @@ class RealFileSystem : public FileSystem {
 public:
     QString programFolder() const override;
     QString homeFolder() const override;
+    QString picturesFolder() const override;
+    bool canWrite(const QString &folder) const override;
     FsError enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause) override;
     std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
     std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr,

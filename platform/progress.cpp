@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace gal {
 
 namespace {
@@ -55,7 +57,14 @@ void ProgressModel::scanStarted()
     m_found = 0;
     m_foldersRead = 0;
     m_folder.clear();
+    m_passedOver.clear();
     changed();
+}
+
+void ProgressModel::scanPassedOver(QStringView name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    ++m_passedOver[dot < 0 ? QStringLiteral("senza tipo") : name.sliced(dot).toString().toLower()];
 }
 
 void ProgressModel::scanFolder(const QString &folder)
@@ -159,6 +168,23 @@ void ProgressModel::commandStarted()
     changed();
 }
 
+QString ProgressModel::passedOverText() const
+{
+    if (m_passedOver.isEmpty())
+        return QString();
+    // The commonest types first, so that the line says most where it is cut.
+    QList<QPair<QString, int>> types;
+    for (auto it = m_passedOver.constBegin(); it != m_passedOver.constEnd(); ++it)
+        types.append({it.key(), it.value()});
+    std::sort(types.begin(), types.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    QStringList parts;
+    for (const auto &[type, count] : std::as_const(types))
+        parts.append(QString::number(count) + u' ' + type);
+    return QStringLiteral("non elencati: ") + parts.join(QStringLiteral(", "));
+}
+
 ProgressModel::View ProgressModel::view() const
 {
     m_pending = false;
@@ -218,10 +244,11 @@ ProgressModel::View ProgressModel::view() const
         break;
     }
     case Phase::Summary:
-        if (m_ended == Phase::Scan)
+        if (m_ended == Phase::Scan) {
             v.line1 = QStringLiteral("Trovati ") + counted(m_found, "file", "files") + QStringLiteral(" in ")
                 + counted(m_foldersRead, "cartella", "cartelle") + QStringLiteral(", ") + clock;
-        else
+            v.line2 = passedOverText();
+        } else
             v.line1 = counted(m_copied, "file", "files") + QStringLiteral(" in ")
                 + counted(m_folders, "cartella", "cartelle") + QStringLiteral(", ")
                 + counted(m_warnings, "avviso", "avvisi") + QStringLiteral(", ") + clock;

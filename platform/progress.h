@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <functional>
 
@@ -17,6 +18,8 @@ public:
     virtual void scanStarted() = 0;
     virtual void scanFolder(const QString &folder) = 0;
     virtual void scanListed() = 0;
+    // A file of a folder read that the type asked for leaves out.
+    virtual void scanPassedOver(QStringView name) = 0;
     virtual void scanEnded() = 0;
 
     // A build of `total` entries. Each file's copy starts into an album folder, then the
@@ -62,6 +65,7 @@ public:
     void scanStarted() override;
     void scanFolder(const QString &folder) override;
     void scanListed() override;
+    void scanPassedOver(QStringView name) override;
     void scanEnded() override;
     void buildStarted(int total) override;
     void buildCopying(const QString &albumFolder) override;
@@ -96,6 +100,8 @@ protected:
 private:
     void changed();
     qint64 elapsed() const;
+    // "non elencati: 2 .jpeg, 1 .png", or empty.
+    QString passedOverText() const;
 
     Phase m_phase = Phase::Idle;
     Phase m_ended = Phase::Idle;  // the work the summary tells of
@@ -105,6 +111,7 @@ private:
     int m_found = 0;
     int m_foldersRead = 0;
     QString m_folder;
+    QHash<QString, int> m_passedOver;  // by type, ".jpeg"
     // Build.
     int m_total = 0;
     int m_done = 0;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <optional>
@@ -424,6 +425,17 @@ QString RealFileSystem::programFolder() const
 QString RealFileSystem::homeFolder() const
 {
     return QDir::homePath();
+}
+
+QString RealFileSystem::picturesFolder() const
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return folder.isEmpty() ? homeFolder() : folder;
+}
+
+bool RealFileSystem::canWrite(const QString &folder) const
+{
+    return ::access(native(folder).constData(), W_OK | X_OK) == 0;
 }
 
 FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause)

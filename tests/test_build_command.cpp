@@ -182,7 +182,9 @@ TEST(BuildCommand, WindowIsLockedWhileTheBuildRuns)
         s.f.window->Command1_Click();
     };
     s.build(s.root() + "/index.htm");
-    EXPECT_EQ(checks, 3 + 14) << "once per entry that is not blank, and once per resource copy";
+    // At least once per entry that is not blank and once per resource copy; a build that
+    // waits for its images on a slow machine looks at the events more often.
+    EXPECT_GE(checks, 3 + 14);
     EXPECT_EQ(s.f.fakes.cursor.changes, (QList<bool>{true, false}));
     EXPECT_EQ(s.f.fakes.messages.texts().size(), 1);
     EXPECT_TRUE(s.f.control("Command1")->isEnabled());
@@ -251,7 +253,8 @@ TEST(BuildCommand, DefaultOutputInTheProgramFolderLeavesTheResourcesWhole)
     }
 }
 
-// The page cannot be created: the retries below the home folder, and the end of them.
+// The page cannot be created: the retries into the program's folder below the home
+// folder (~/Galventorium), never the home folder itself, and the end of them.
 TEST(BuildCommand, PageRecovery)
 {
     struct Case {
@@ -267,7 +270,7 @@ TEST(BuildCommand, PageRecovery)
         {"read-only medium, same folder below home",
          [](SiteFixture &s, const QString &out) {
              s.f.fakes.fs.fail(FaultyFileSystem::Create, out + "index.htm", err::PathFileAccess, 1);
-             QDir().mkpath(s.f.home.path() + out);
+             QDir().mkpath(s.f.home.path() + "/Galventorium" + out);
          },
          {cd + " 75 - Errore di accesso al percorso/file"}, "{out}index.htm"},
         {"missing folder, then home's index.htm",
@@ -282,7 +285,7 @@ TEST(BuildCommand, PageRecovery)
          {"Errore in registrazione Elenco {out}index.htm\r\r ERR= 61 - Disco pieno"}, nullptr},
         {"every attempt fails: the recovery gives up",
          [](SiteFixture &s, const QString &out) {
-             const QString home = s.f.home.path();
+             const QString home = s.f.home.path() + "/Galventorium";
              for (const QString &page : {out + "index.htm", home + out + "index.htm", home + "/index.htm"})
                  s.f.fakes.fs.fail(FaultyFileSystem::Create, page, err::PathFileAccess);
          },
@@ -297,7 +300,7 @@ TEST(BuildCommand, PageRecovery)
         QDir().mkpath(out);
         c.setup(s, out);
         s.build(out + "index.htm");
-        const QString home = s.f.home.path();
+        const QString home = s.f.home.path() + "/Galventorium";
         QStringList expected;
         for (QString m : c.messages)
             expected.append(m.replace("{home}", home).replace("{out}", out));
@@ -308,6 +311,12 @@ TEST(BuildCommand, PageRecovery)
         EXPECT_EQ(s.f.fakes.messages.texts(), expected) << c.name;
         EXPECT_EQ(s.f.fakes.messages.beeps(), int(c.messages.size()) + 1) << c.name;
         EXPECT_EQ(s.f.window->controls().isEnabled(Button::Command5), c.writtenAt != nullptr) << c.name;
+        // Each box of the recovery is a warning of the build's summary.
+        EXPECT_TRUE(s.f.fakes.progress.view().line1.contains(
+            QString::number(c.messages.size()) + (c.messages.size() == 1 ? " avviso," : " avvisi,")))
+            << c.name << " " << s.f.fakes.progress.view().line1.toStdString();
+        EXPECT_EQ(QDir(s.f.home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter("index"),
+                  QStringList()) << c.name << ": nothing beside the home folder's own files";
         if (c.writtenAt) {
             // The album folders, the resource copies and the viewer follow the page.
             const QString folder = QFileInfo(page).path() + u'/';
@@ -331,7 +340,7 @@ TEST(BuildCommand, RecoveryAsksBeforeReplacingAPageBelowHome)
         s.addFile("foto/a.jpg");
         const QString out = s.root() + "/out/";
         QDir().mkpath(out);
-        const QString fallback = s.f.home.path() + "/index.htm";
+        const QString fallback = s.f.home.path() + "/Galventorium/index.htm";
         writeFile(fallback, "pagina di casa");
         s.f.fakes.fs.fail(FaultyFileSystem::Create, out + "index.htm", err::PathNotFound, 1);
         s.f.fakes.messages.answers << yes << false;
@@ -345,10 +354,77 @@ TEST(BuildCommand, RecoveryAsksBeforeReplacingAPageBelowHome)
             EXPECT_EQ(fileLines(fallback).first(), "<HTML>");
         } else {
             EXPECT_EQ(readFile(fallback), "pagina di casa");
-            EXPECT_FALSE(QFileInfo::exists(s.f.home.path() + "/dir_0001"));
+            EXPECT_FALSE(QFileInfo::exists(s.f.home.path() + "/Galventorium/dir_0001"));
             EXPECT_FALSE(QFileInfo::exists(out + "dir_0001"));
         }
     }
+}
+
+// Where the program folder can be written (a build tree) the output box starts there; where
+// it cannot (an installed program) below the pictures folder, which the first build makes
+// and fills without a box.
+TEST(BuildCommand, StartValueOfTheOutputBox)
+{
+    for (const bool picturesThere : {false, true}) {
+        SiteFixture s;
+        EXPECT_EQ(s.f.text("txtNOME_FILE_HTM"), s.program() + "/index.htm") << "a folder this user can write";
+
+        s.f.fakes.fs.readOnly << s.program();
+        const QString pictures = s.f.home.path() + "/Immagini";
+        if (picturesThere)
+            QDir().mkpath(pictures);
+        s.f.window = std::make_unique<frmALBUM>(s.f.state, s.f.platform);
+        s.f.window->show();
+        const QString page = pictures + "/Galventorium/index.htm";
+        ASSERT_EQ(s.f.text("txtNOME_FILE_HTM"), page);
+        EXPECT_FALSE(QFileInfo::exists(pictures + "/Galventorium")) << "made when the build starts, not before";
+
+        s.addFile("foto/a.jpg");
+        s.setBox(TextBox::txtNUM_FILE, "1");
+        s.f.window->controls().setEnabled(Button::Command1, true);
+        s.f.click("Command1");
+        EXPECT_EQ(s.f.fakes.messages.texts(), QStringList{"Visualizzo la pagina creata " + page + " (S/N) "});
+        EXPECT_EQ(fileLines(page).first(), "<HTML>");
+        EXPECT_TRUE(QFileInfo::exists(pictures + "/Galventorium/dir_0001/img_001.jpg"));
+        EXPECT_TRUE(QFileInfo::exists(pictures + "/Galventorium/pulsante.jpg"));
+        EXPECT_TRUE(s.f.fakes.progress.view().line1.contains("0 avvisi")) << s.f.fakes.progress.view().line1.toStdString();
+    }
+}
+
+// No to the question about the page already there, at the default output in the program
+// folder: the resource copy reports nothing of the program folder, and the kept page is
+// offered.
+TEST(BuildCommand, NoKeepsTheDefaultPageAndOffersIt)
+{
+    SiteFixture s;
+    const QString page = s.program() + "/index.htm";
+    ASSERT_EQ(s.f.text("txtNOME_FILE_HTM"), page);
+    writeFile(page, "la pagina di ieri");
+    // As in an installed program's folder, where no copy can be made.
+    for (const QString &name : naming::pageResources())
+        for (const QString &copy : {name.toLower(), name.toUpper()})
+            s.f.fakes.fs.fail(FaultyFileSystem::Copy, FaultyFileSystem::Destination, s.program() + "/" + copy,
+                              err::PathFileAccess);
+    s.addFile("foto/a.jpg");
+    s.f.fakes.messages.answers << false << true;
+    s.build(page);
+    EXPECT_EQ(s.f.fakes.messages.texts(), (QStringList{"Elenco  " + page + "  gia' esistente, continuo (S/N)",
+                                                       "Visualizzo la pagina creata " + page + " (S/N) "}));
+    EXPECT_EQ(s.f.fakes.viewer.desktopOpened, QStringList{page});
+    EXPECT_TRUE(s.f.window->controls().isEnabled(Button::Command5));
+    EXPECT_EQ(readFile(page), "la pagina di ieri");
+
+    // Elsewhere a failed resource copy is still told.
+    SiteFixture t;
+    const QString out = t.root() + "/out/";
+    QDir().mkpath(out);
+    writeFile(out + "index.htm", "vecchia");
+    t.f.fakes.fs.fail(FaultyFileSystem::Copy, FaultyFileSystem::Destination, out + "intest_2.htm", err::PathFileAccess);
+    t.addFile("foto/a.jpg");
+    t.f.fakes.messages.answers << false << false;
+    t.build(out + "index.htm");
+    EXPECT_EQ(t.f.fakes.messages.texts().size(), 3);
+    EXPECT_TRUE(t.f.fakes.messages.texts().value(1).startsWith("Errore nella copia delle risorse ERR= 75"));
 }
 
 }  // namespace

@@ -36,13 +36,13 @@ struct RealDialogs {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
+    QTemporaryDir home;
     FakePlatform fakes;
     QtEvents events;
     QtMessages messages{events};
-    QtPickers pickers{events};
+    QtPickers pickers{events, home.path() + "/pickers.ini"};
     Platform platform{messages, fakes.cursor, events, fakes.screen, fakes.fs, pickers, fakes.viewer, fakes.progress};
     SharedState state;
-    QTemporaryDir home;
     std::unique_ptr<frmALBUM> window;
 
     // A click as the window system delivers it: a modal box would hold it back.

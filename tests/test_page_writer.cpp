@@ -282,9 +282,9 @@ TEST(PageWriter, ExistingPageIsReplacedOnlyAfterYes)
                       (QStringList{question, "Manca il file INTESTAZ.HTM, continuo ?\r\r" + s.program() + "/INTESTAZ.HTM", view}));
             EXPECT_EQ(fileLines(out + "index.htm").first(), "<HTML>");
         } else {
-            // The page left alone is not this build's: it is not offered.
-            EXPECT_EQ(s.f.fakes.messages.texts(), QStringList{question});
-            EXPECT_FALSE(s.f.window->controls().isEnabled(Button::Command5));
+            // The page kept is offered, as the old page it is.
+            EXPECT_EQ(s.f.fakes.messages.texts(), (QStringList{question, view}));
+            EXPECT_TRUE(s.f.window->controls().isEnabled(Button::Command5));
             EXPECT_EQ(readFile(out + "index.htm"), "la mia pagina");
             EXPECT_FALSE(QFileInfo::exists(out + "dir_0001"));
         }

@@ -80,7 +80,8 @@ TEST(Progress, OfAScanAtSetPoints)
         {"1", {true, "Trovati 1 file", root, true, 0, 0, "1 file"}},
         {"3", {true, "Trovati 3 files", root + "A/", true, 0, 0, "3 files"}},
         {"5", {true, "Trovati 5 files", root + "C/", true, 0, 0, "5 files"}},
-        {"end", {true, "Trovati 5 files in 4 cartelle, 0:03", "", false, 0, 0, "Trovati 5 files in 4 cartelle, 0:03"}},
+        {"end", {true, "Trovati 5 files in 4 cartelle, 0:03", "non elencati: 1 .txt", false, 0, 0,
+                 "Trovati 5 files in 4 cartelle, 0:03"}},
     };
     for (const auto &r : rows)
         EXPECT_EQ(seen.value(r.point), r.shown) << r.point;

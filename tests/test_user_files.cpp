@@ -242,7 +242,7 @@ TEST(UserFiles, NothingThatIsNotARegularFileHoldsTheBuild)
             return text.replace("{root}", s.root())
                 .replace("{out}", out)
                 .replace("{program}", s.program())
-                .replace("{home}", s.f.home.path());
+                .replace("{home}", s.f.home.path() + "/Galventorium");
         };
         QStringList expected;
         for (const QString &m : c.messages)

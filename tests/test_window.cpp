@@ -1,6 +1,13 @@
 #include "window_fixture.h"
 
+#include "window_aids.h"
+
 #include <QAccessible>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -216,7 +223,7 @@ TEST(Window, ScreenReadersHearANameForEveryControl)
         {"cmdCONFERMA", "Passo 3: Carica i nomi dei files della estensione indicata"},
         {"Command1", "Passo 4: Creazione INDEX.HTM"},
         {"Command5", "Passo 5: Vedo risultato INDEX.HTM"},
-        {"cmdFINE", "F I N E"},
+        {"cmdFINE", "Fine"},  // the caption spaced out for the eye
         {"Option3_0", "Selez.tutti"},
         {"Check1", "Elimino sfondo"},
         {"Option2", "Minuscole"},
@@ -336,7 +343,7 @@ TEST(Window, RealDialogsOpenOverTheWindow)
     };
     QtEvents events;
     QtMessages messages(events);
-    QtPickers pickers(events);
+    QtPickers pickers(events, f.home.path() + "/pickers.ini");
     for (int round = 0; round < 2; ++round) {
         QApplication::setActiveWindow(round == 0 ? f.window.get() : nullptr);
         seen.clear();
@@ -362,6 +369,189 @@ TEST(Window, RealDialogsOpenOverTheWindow)
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(seen[i].parent, f.window.get()) << "round " << round << ", dialog " << i;
     }
+}
+
+// The keys a user tries first: Enter on a button and in the input box, Delete and Ctrl+A
+// in the list.
+TEST(Window, Keys)
+{
+    WindowFixture f;
+    QDir().mkpath(f.home.path() + "/Foto/Mare");
+    writeFile(f.home.path() + "/Foto/a.jpg", "a");
+    writeFile(f.home.path() + "/Foto/Mare/b.jpg", "b");
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        auto *button = f.control<QPushButton>("Command6");
+        button->setFocus();
+        const qsizetype before = f.fakes.pickers.calls.size();
+        QTest::keyClick(button, key);
+        EXPECT_EQ(f.fakes.pickers.calls.size(), before + 1) << "key " << key << " runs the focused button";
+    }
+
+    f.type("txtPATH_RICERCA", f.home.path() + "/Foto/");
+    QTest::keyClick(f.control<QLineEdit>("txtPATH_RICERCA"), Qt::Key_Return);
+    EXPECT_EQ(f.text("txtNUM_FILE"), "2") << "Enter in the input box loads its files";
+    ASSERT_EQ(f.list().size(), 2);
+
+    auto *list = f.control<QAbstractItemView>("List1");
+    f.clickRow(0);
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(f.window->controls().listSelected(0) && f.window->controls().listSelected(1)) << "Ctrl+A selects every row";
+
+    f.clickRow(1);
+    f.fakes.messages.answers << true;
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(f.fakes.messages.texts(),
+              QStringList{"Confermi la cancellazione di " + f.home.path() + "/Foto/Mare/b.jpg dal solo elenco (S/N) "});
+    EXPECT_EQ(f.list(), QStringList{f.home.path() + "/Foto/a.jpg"});
+}
+
+// A drag from a file manager carries the folders and files as URLs.
+void dropOn(QWidget *target, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "the drag is refused";
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QCoreApplication::processEvents();
+}
+
+TEST(Window, DropSetsTheInputFolder)
+{
+    QTemporaryDir work;
+    const QString folder = work.path() + "/Vacanze 2024";
+    writeFile(folder + "/mare.jpg", "m");
+    const struct {
+        const char *why;
+        const char *target;
+        QUrl url;
+        QString box;
+    } rows[] = {
+        {"a folder on the input box", "txtPATH_RICERCA", QUrl::fromLocalFile(folder), folder + "/"},
+        {"a folder on the window", "", QUrl::fromLocalFile(folder), folder + "/"},
+        {"a file gives its folder", "txtNOME_FILE_HTM", QUrl::fromLocalFile(folder + "/mare.jpg"), folder + "/"},
+    };
+    for (const auto &row : rows) {
+        WindowFixture f;
+        QWidget *target = *row.target ? f.control(QString::fromUtf8(row.target)) : f.window.get();
+        dropOn(target, {row.url});
+        EXPECT_EQ(f.text("txtPATH_RICERCA"), row.box) << row.why;
+        EXPECT_EQ(f.state.Path_Corrente, row.box) << row.why;
+        EXPECT_TRUE(f.fakes.messages.texts().isEmpty()) << row.why;
+        if (QString::fromUtf8(row.target) == "txtNOME_FILE_HTM") {
+            EXPECT_TRUE(f.text("txtNOME_FILE_HTM").endsWith("/index.htm")) << "the output box gets no URL pasted";
+        }
+        // The scan then reads it.
+        f.click("cmdCONFERMA");
+        EXPECT_EQ(f.list(), QStringList{folder + "/mare.jpg"}) << row.why;
+    }
+
+    WindowFixture f;
+    const QString start = f.text("txtPATH_RICERCA");
+    dropOn(f.control("txtPATH_RICERCA"), {QUrl("sftp://server/foto/mare.jpg")});
+    EXPECT_EQ(f.text("txtPATH_RICERCA"), start);
+    EXPECT_EQ(f.fakes.messages.texts(),
+              QStringList{"Si possono usare solo cartelle e file di questo computer, non sftp://server/foto/mare.jpg"});
+    EXPECT_EQ(f.fakes.messages.beeps(), 1);
+}
+
+// What the command line and the drop share.
+TEST(Window, InputFolderForAPath)
+{
+    QTemporaryDir work;
+    writeFile(work.path() + "/a/b.jpg", "b");
+    EXPECT_EQ(inputFolderFor(work.path() + "/a"), work.path() + "/a/");
+    EXPECT_EQ(inputFolderFor(work.path() + "/a/"), work.path() + "/a/");
+    EXPECT_EQ(inputFolderFor(work.path() + "/a/b.jpg"), work.path() + "/a/");
+    EXPECT_EQ(inputFolderFor(work.path() + "/nessuna"), "");
+}
+
+// Through Qt's accessibility, as the screen reader's bridge calls it.
+TEST(Window, WhatAScreenReaderGets)
+{
+    WindowFixture f;
+    for (const QString &entry : QStringList{"/foto/a.jpg", "/foto/b.jpg", "/foto/c.jpg"})
+        f.window->controls().listAppend(entry);
+    QCoreApplication::processEvents();
+    QAccessibleInterface *all = QAccessible::queryAccessibleInterface(f.control("Option3_0"));
+    ASSERT_TRUE(all && all->actionInterface());
+    EXPECT_EQ(all->role(), QAccessible::RadioButton);
+    EXPECT_EQ(all->text(QAccessible::Name), "Selez.tutti");
+    all->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(f.window->controls().listSelected(i)) << "the toggle runs the command";
+    EXPECT_TRUE(all->state().checked);
+    QAccessibleInterface *none = QAccessible::queryAccessibleInterface(f.control("Option3_1"));
+    none->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(f.window->controls().listSelected(i)) << "the press runs the command";
+
+    // A row's actions select it alone, and add it or take it out.
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(f.control("List1"));
+    ASSERT_TRUE(rows && rows->child(2) && rows->child(2)->actionInterface());
+    rows->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(f.window->controls().listCurrentIndex(), 2);
+    rows->child(0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(f.window->controls().listSelected(0) && f.window->controls().listSelected(2));
+    EXPECT_FALSE(f.window->controls().listSelected(1));
+    rows->child(2)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(f.window->controls().listSelected(2));
+    EXPECT_TRUE(rows->child(0)->state().selected);
+
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.control("cmdFINE"))->text(QAccessible::Name), "Fine");
+    EXPECT_EQ(f.control<QPushButton>("cmdFINE")->text(), "F I N E");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.window.get())->role(), QAccessible::Window);
+    int credits = 0;
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(f.window.get());
+    for (int i = 0; i < window->childCount(); ++i) {
+        QAccessibleInterface *child = window->child(i);
+        if (child && !child->state().invisible && child->text(QAccessible::Name) == "Galventorium per il web")
+            ++credits;
+    }
+    EXPECT_EQ(credits, 1) << "the credit and its shadow are read once";
+}
+
+TEST(Window, HelpWhereAUserLooks)
+{
+    WindowFixture f;
+    for (const QString &name : QStringList{"Label7", "txtMAX_N_FILES", "Label8", "Check1", "Check2", "Option1", "Option2"})
+        EXPECT_FALSE(f.control(name)->toolTip().isEmpty()) << name.toStdString();
+
+    QApplication::setActiveWindow(f.window.get());
+    QTest::keyClick(f.window->focusWidget(), Qt::Key_F1);
+    ASSERT_EQ(f.fakes.viewer.desktopOpened.size(), 1);
+    const QString page = f.fakes.viewer.desktopOpened.first();
+    EXPECT_TRUE(page.startsWith(f.home.path() + "/.cache/galventorium/")) << page.toStdString();
+    const QString html = QString::fromUtf8(readFile(page));
+    EXPECT_TRUE(html.contains("Making a site")) << "the README's user part";
+    EXPECT_FALSE(html.contains("Set-up on a fresh Debian")) << "not the developers' part";
+}
+
+// After a scan the band says what the type left out of the list.
+TEST(Window, ScanTellsWhatItLeftOut)
+{
+    WindowFixture f;
+    const QString folder = f.home.path() + "/Foto/";
+    for (const QString &name : QStringList{"a.jpg", "b.JPEG", "c.jpeg", "d.png", "e.mp4", "f.mp4", "g.mp4", "LEGGIMI"})
+        writeFile(folder + name, "x");
+    f.type("txtPATH_RICERCA", folder);
+    f.click("cmdCONFERMA");
+    ASSERT_EQ(f.list(), QStringList{folder + "a.jpg"});
+    const ProgressModel::View v = f.fakes.progress.view();
+    EXPECT_TRUE(v.line1.startsWith("Trovati 1 file in 1 cartella")) << v.line1.toStdString();
+    EXPECT_EQ(v.line2, "non elencati: 3 .mp4, 2 .jpeg, 1 .png, 1 senza tipo");
+
+    // Nothing left out, nothing said.
+    WindowFixture g;
+    writeFile(g.home.path() + "/Solo/a.jpg", "a");
+    g.type("txtPATH_RICERCA", g.home.path() + "/Solo/");
+    g.click("cmdCONFERMA");
+    EXPECT_EQ(g.fakes.progress.view().line2, "");
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 
 namespace gal::test {
 
-WindowFixture::WindowFixture(double screenWidth, const QString &programDir)
+WindowFixture::WindowFixture(double screenWidth, const QString &programDir, bool userFolders)
     : platform(fakes.platform())
 {
     fakes.screen.width = screenWidth;
-    fakes.fs.homeDir = home.path();
+    if (!userFolders) {
+        fakes.fs.homeDir = home.path();
+        fakes.fs.picturesDir = home.path() + QStringLiteral("/Immagini");
+    }
     fakes.fs.programDir = programDir.isEmpty() ? QStringLiteral(GAL_PROGRAM_DIR) : programDir;
     window = std::make_unique<frmALBUM>(state, platform);
     window->show();

@@ -15,10 +15,12 @@
 namespace gal::test {
 
 // The real window on fake dialogs, message boxes and screen, over the real file system
-// with injectable faults. The program folder and the home folder are temporary folders
-// unless a test points them elsewhere.
+// with injectable faults. The program folder and the home folder (with the pictures
+// folder ~/Immagini) are temporary folders unless a test points them elsewhere; with
+// `userFolders` the home and pictures folders are the user's own, as the desktop names them.
 struct WindowFixture {
-    explicit WindowFixture(double screenWidth = 1024, const QString &programDir = QString());
+    explicit WindowFixture(double screenWidth = 1024, const QString &programDir = QString(),
+                           bool userFolders = false);
 
     FakePlatform fakes;
     Platform platform;

@@ -13,7 +13,10 @@
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QCompleter>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QSettings>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -218,12 +221,103 @@ QString QtPickers::fileDialog(const QString &startFolder, const QString &pattern
     return pick(QString(), startFolder, pattern1, pattern2, false, Pick::FileOrFolder);
 }
 
+namespace {
+
+// What the name box says, as a path: "~" is the home folder, a relative name lies in the
+// folder shown.
+QString typedPath(const QDir &shown, const QString &typed)
+{
+    QString path = typed;
+    if (path == u"~" || path.startsWith(QStringLiteral("~/")))
+        path = QDir::homePath() + path.mid(1);
+    return QDir::cleanPath(shown.absoluteFilePath(path));
+}
+
+// Clicking outside the completer's list closes the list and, on this platform, nothing
+// else: the click is lost. This hands it on to the control it was meant for, so that the
+// folder button works at the first click after a path was typed.
+class ClickThroughPopup : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+            return false;
+        auto *popup = static_cast<QWidget *>(watched);
+        auto *press = static_cast<QMouseEvent *>(event);
+        const QPoint global = press->globalPosition().toPoint();
+        if (popup->rect().contains(popup->mapFromGlobal(global)))
+            return false;
+        popup->hide();
+        QWidget *target = QApplication::widgetAt(global);
+        if (!target || target->window() == popup)
+            return true;
+        // The release that follows is not delivered after a press that closed a popup:
+        // the whole click goes to the control.
+        const QPointF at = target->mapFromGlobal(press->globalPosition());
+        QMouseEvent down(QEvent::MouseButtonPress, at, press->globalPosition(), press->button(), press->buttons(),
+                         press->modifiers());
+        QApplication::sendEvent(target, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, press->globalPosition(), press->button(), Qt::NoButton,
+                       press->modifiers());
+        QApplication::sendEvent(target, &up);
+        return true;
+    }
+};
+
+}  // namespace
+
+QString QtPickers::settingsKey(bool existingFile, Pick pick)
+{
+    if (!existingFile)
+        return QStringLiteral("output");
+    return pick == Pick::FileOrFolder ? QStringLiteral("input") : QStringLiteral("file");
+}
+
+QStringList QtPickers::recentFolders(const QString &key) const
+{
+    const std::unique_ptr<QSettings> settings = openSettings();
+    QStringList folders;
+    for (const QString &folder : settings->value(QStringLiteral("pickers/") + key).toStringList())
+        if (QFileInfo(folder).isDir())
+            folders.append(folder);
+    return folders;
+}
+
+void QtPickers::remember(const QString &key, const QString &picked)
+{
+    const QFileInfo info(picked);
+    QString folder = picked.endsWith(u'/') || info.isDir() ? picked : info.absolutePath();
+    folder = QDir::cleanPath(folder);
+    if (!QFileInfo(folder).isDir())
+        return;
+    const std::unique_ptr<QSettings> settings = openSettings();
+    QStringList folders = settings->value(QStringLiteral("pickers/") + key).toStringList();
+    folders.removeAll(folder);
+    folders.prepend(folder);
+    while (folders.size() > recentCount)
+        folders.removeLast();
+    settings->setValue(QStringLiteral("pickers/") + key, folders);
+}
+
+std::unique_ptr<QSettings> QtPickers::openSettings() const
+{
+    if (!m_settingsFile.isEmpty())
+        return std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat);
+    return std::make_unique<QSettings>(QStringLiteral("galventorium"), QStringLiteral("galventorium"));
+}
+
 QString QtPickers::pick(const QString &caption, const QString &startFolder, const QString &pattern1,
                         const QString &pattern2, bool existingFile, Pick pick)
 {
     if (m_events.quitting())
         return QString();
-    QFileDialog dialog(dialogParent(), caption, startFolder);
+    // Each picker opens where it was last used; the folder the program names otherwise.
+    const QString key = settingsKey(existingFile, pick);
+    const QStringList recent = recentFolders(key);
+    QFileDialog dialog(dialogParent(), caption, recent.isEmpty() ? startFolder : recent.first());
     dialog.setFileMode(existingFile ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -231,31 +325,37 @@ QString QtPickers::pick(const QString &caption, const QString &startFolder, cons
     if (pattern2 != pattern1)
         filters.append(pattern2);
     dialog.setNameFilters(filters);
+    dialog.setHistory(recent);
 
-    // The file dialog opens a folder that is picked or typed; this button takes it: the
-    // folder typed in the name box, else the one selected in the list, else the one shown.
+    auto *nameBox = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ClickThroughPopup clickThrough;
+    if (nameBox && nameBox->completer()) {
+        // The popup is made now, so that this filter comes before the completer's own.
+        nameBox->completer()->popup()->installEventFilter(&clickThrough);
+    }
+    // The name box's text once the dialog has gone to a folder: a path typed and followed
+    // (Enter on it) says nothing more about the folder to take.
+    QString followed;
+    if (auto *model = dialog.findChild<QFileSystemModel *>())
+        QObject::connect(model, &QFileSystemModel::rootPathChanged, &dialog,
+                         [&followed, nameBox] { followed = nameBox ? nameBox->text().trimmed() : QString(); });
+
+    // The file dialog opens a folder that is picked or typed; this button takes a folder:
+    // the one typed in the name box and not yet followed, else the one highlighted in the
+    // list, else the one shown.
     QString folder;
     if (pick == Pick::FileOrFolder) {
         if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
             QPushButton *take = buttons->addButton(folderButtonText(), QDialogButtonBox::ActionRole);
             take->setObjectName(QStringLiteral("folderButton"));
-            QObject::connect(take, &QPushButton::clicked, &dialog, [&dialog, &folder] {
+            QObject::connect(take, &QPushButton::clicked, &dialog, [&dialog, &folder, &followed, nameBox] {
                 const QDir shown = dialog.directory();
                 QString chosen = shown.absolutePath();
-                const auto *nameBox = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
                 const QString typed = nameBox ? nameBox->text().trimmed() : QString();
                 const auto *model = dialog.findChild<QFileSystemModel *>();
                 const QList<QAbstractItemView *> views = dialog.findChildren<QAbstractItemView *>();
-                if (!typed.isEmpty()) {
-                    // A file typed or selected gives its folder, as picking it would.
-                    const QFileInfo info(QDir::cleanPath(shown.absoluteFilePath(typed)));
-                    if (info.isDir())
-                        chosen = info.absoluteFilePath();
-                    else if (info.exists())
-                        chosen = info.absolutePath();
-                    else
-                        return;  // nothing of that name: the user types again
-                } else if (model) {
+                QString highlighted;
+                if (model) {
                     for (const QAbstractItemView *view : views) {
                         if (!view->isVisible() || view->model() != model || !view->selectionModel())
                             continue;
@@ -265,8 +365,20 @@ QString QtPickers::pick(const QString &caption, const QString &startFolder, cons
                             if (index.column() == 0)
                                 names.append(index);
                         if (names.size() == 1 && model->isDir(names.first()))
-                            chosen = model->filePath(names.first());
+                            highlighted = model->filePath(names.first());
                     }
+                }
+                if (!typed.isEmpty() && typed != followed) {
+                    // A file typed or selected gives its folder, as picking it would.
+                    const QFileInfo info(typedPath(shown, typed));
+                    if (info.isDir())
+                        chosen = info.absoluteFilePath();
+                    else if (info.exists())
+                        chosen = info.absolutePath();
+                    else
+                        return;  // nothing of that name: the user types again
+                } else if (!highlighted.isEmpty()) {
+                    chosen = highlighted;
                 }
                 folder = chosen.endsWith(u'/') ? chosen : chosen + u'/';
                 static_cast<QDialog &>(dialog).done(QDialog::Accepted);
@@ -275,9 +387,12 @@ QString QtPickers::pick(const QString &caption, const QString &startFolder, cons
     }
     if (m_events.runDialog(dialog) != QDialog::Accepted)
         return QString();
-    if (!folder.isEmpty())
-        return folder;
-    return dialog.selectedFiles().isEmpty() ? QString() : dialog.selectedFiles().constFirst();
+    QString picked = folder;
+    if (picked.isEmpty() && !dialog.selectedFiles().isEmpty())
+        picked = dialog.selectedFiles().constFirst();
+    if (!picked.isEmpty())
+        remember(key, picked);
+    return picked;
 }
 
 bool QtPageViewer::openWithDesktop(const QString &page)

@@ -8,6 +8,9 @@
 #include <QtWidgets/QDialog>
 #include <QElapsedTimer>
 #include <QList>
+#include <memory>
+
+class QSettings;
 
 class QEventLoop;
 
@@ -64,7 +67,11 @@ public:
 // dialog has a button for the folder typed, selected or shown.
 class QtPickers : public Pickers {
 public:
-    explicit QtPickers(QtEvents &events) : m_events(events) {}
+    // The folders last chosen are kept in the user's settings, or in `settingsFile`.
+    explicit QtPickers(QtEvents &events, const QString &settingsFile = QString())
+        : m_events(events), m_settingsFile(settingsFile)
+    {
+    }
     QString filePicker(const QString &caption, const QString &startFolder, const QString &pattern1,
                        const QString &pattern2, int mode, Pick pick) override;
     QString fileDialog(const QString &startFolder, const QString &pattern1, const QString &pattern2) override;
@@ -75,7 +82,15 @@ public:
 private:
     QString pick(const QString &caption, const QString &startFolder, const QString &pattern1,
                  const QString &pattern2, bool existingFile, Pick pick);
+    // Each picker keeps the folders last chosen in it, the latest first.
+    static QString settingsKey(bool existingFile, Pick pick);
+    QStringList recentFolders(const QString &key) const;
+    void remember(const QString &key, const QString &picked);
+    std::unique_ptr<QSettings> openSettings() const;
+    static constexpr int recentCount = 8;
+
     QtEvents &m_events;
+    QString m_settingsFile;
 };
 
 class QtPageViewer : public PageViewer {

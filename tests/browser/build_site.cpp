@@ -1,7 +1,7 @@
 // Builds one site with the real window on the offscreen platform, as a user would with a
 // list already loaded, so that the browser test can open it:
 //   gal_build_site --program DIR --page PAGE [--upper] [--max M] [--base DIR]
-//                  [--check1] [--check2] FILE...
+//                  [--check1] [--check2] [--per-row N] FILE...
 // The questions are answered No (the offer to view the page among them); any other
 // message means that the build met a failure: it is printed and the exit code is 1.
 
@@ -23,7 +23,7 @@ namespace {
 int usage()
 {
     std::fputs("usage: gal_build_site --program DIR --page PAGE [--upper] [--max M] [--base DIR]"
-               " [--check1] [--check2] FILE...\n",
+               " [--check1] [--check2] [--per-row N] FILE...\n",
                stderr);
     return 2;
 }
@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 
-    QString programDir, page, base, max = QStringLiteral("9");
+    QString programDir, page, base, max = QStringLiteral("9"), perRow;
     bool upper = false, check1 = false, check2 = false;
     QStringList files;
     while (!args.isEmpty()) {
@@ -46,11 +46,11 @@ int main(int argc, char **argv)
             check1 = true;
         } else if (a == u"--check2") {
             check2 = true;
-        } else if (a == u"--program" || a == u"--page" || a == u"--max" || a == u"--base") {
+        } else if (a == u"--program" || a == u"--page" || a == u"--max" || a == u"--base" || a == u"--per-row") {
             if (args.isEmpty())
                 return usage();
             const QString value = args.takeFirst();
-            (a == u"--program" ? programDir : a == u"--page" ? page : a == u"--max" ? max : base) = value;
+            (a == u"--program" ? programDir : a == u"--page" ? page : a == u"--max" ? max : a == u"--base" ? base : perRow) = value;
         } else if (a.startsWith(u"--")) {
             return usage();
         } else {
@@ -74,6 +74,8 @@ int main(int argc, char **argv)
         window.controls().listAppend(file);
     window.controls().setText(TextBox::txtNUM_FILE, QString::number(files.size()));
     window.controls().setText(TextBox::txtMAX_N_FILES, max);
+    if (!perRow.isEmpty())
+        window.controls().setText(TextBox::txtMAX_PER_RIGA, perRow);
     window.controls().setText(TextBox::txtNOME_FILE_HTM, page);
     if (!base.isEmpty())
         state.Path_Corrente = base.endsWith(u'/') ? base : base + u'/';

@@ -16,6 +16,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { phoneChecks } from './phone_test.mjs';
+import { rowChecks } from './row_test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SKIP = 77;
@@ -317,6 +318,7 @@ try {
     console.log(`${site.name}: ${site.folders} folders walked`);
   }));
   await phoneChecks({ browser, builder, pictures, programDir, work, fixture, fail, log: (text) => console.log(text) });
+  await rowChecks({ browser, builder, programDir, work, fixture, fail, log: (text) => console.log(text) });
 } finally {
   await browser.close();
 }

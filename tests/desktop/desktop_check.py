@@ -5,6 +5,9 @@
 #   desktop_check.py --program build/program/galventorium --walker build/tests/gal_walk_site --work DIR
 # Each check prints a line when it passes:
 #   names    every control the window shows has a name
+#   actions  the accessible actions of "Selez.tutti" and "Deselez.tutti" run their command,
+#            a row's action selects it, "F I N E" is read as "Fine", the credit is read
+#            once, the window is a frame
 #   answers  queries sent during a scan and a long build are answered within a second,
 #            and the progress in the window and its title moves meanwhile
 #   sigterm  SIGTERM in the middle of a build ends the program within a second
@@ -141,7 +144,7 @@ class Program:
         deadline = time.monotonic() + 10
         while self.window is None and time.monotonic() < deadline:
             for child in self.app:
-                if child is not None and self.find(child, "push button", "F I N E") is not None:
+                if child is not None and self.find(child, "push button", "Fine") is not None:
                     self.window = child
             time.sleep(0.1)
         if self.window is None:
@@ -317,6 +320,50 @@ def check_names(program):
     print("desktop check: names: every control of the window has a name")
 
 
+def check_actions(program):
+    """Run with the list filled: what a screen reader's user does with the options."""
+    window = program.window
+    if program.queries.ask("the window's role", lambda: window.getRoleName()) != "frame":
+        fail("the window is a %r, not a frame" % window.getRoleName())
+    program.control("push button", "Fine")
+    credits = []
+
+    def walk(node):
+        for child in node:
+            if child is None or child.getRoleName() == "list":
+                continue
+            if child.name == "Galventorium per il web" and child.getState().contains(pyatspi.STATE_SHOWING):
+                credits.append(child)
+            walk(child)
+
+    program.queries.ask("the credit", lambda: walk(window))
+    if len(credits) != 1:
+        fail("the credit is read %d times" % len(credits))
+
+    rows = program.control("list", "Elenco files")
+
+    def first_row_selected():
+        row = rows.getChildAtIndex(0)
+        return row is not None and row.getState().contains(pyatspi.STATE_SELECTED)
+
+    for option, action, selected in (("Selez.tutti", "Toggle", True), ("Deselez.tutti", "Press", False)):
+        button = program.control("radio button", option)
+        actions = program.queries.ask("the actions of " + option, lambda: button.queryAction())
+        names = [actions.getName(i) for i in range(actions.nActions)]
+        if action not in names:
+            fail("%s offers %s, not %s" % (option, names, action))
+        program.queries.ask("%s of %s" % (action, option), lambda: actions.doAction(names.index(action)))
+        program.wait_until("%s of %s" % (action, option),
+                           lambda: program.queries.ask("a row's state", first_row_selected) == selected, 10)
+    # A row selected by its own action.
+    row = program.queries.ask("a row", lambda: rows.getChildAtIndex(0))
+    row_actions = program.queries.ask("the actions of a row", lambda: row.queryAction())
+    program.queries.ask("pressing a row", lambda: row_actions.doAction(0))
+    program.wait_until("a row's action", lambda: program.queries.ask("a row's state", first_row_selected), 10)
+    print("desktop check: actions: the options' Toggle and Press run their commands, a row's action selects it,"
+          " Fine, the credit once, a frame")
+
+
 def start_screen():
     """A virtual X screen on a display number that the server itself picks as free, so that
     screens started at the same moment by other checks cannot take the same one. The
@@ -367,6 +414,7 @@ def main():
     started = time.monotonic()
     load_list(program, source, len(listed))
     scan_seconds = time.monotonic() - started
+    check_actions(program)
     out = os.path.join(args.work, "sito_1")
     build_into(program, out)
     started = time.monotonic()

@@ -292,6 +292,16 @@ QString FaultyFileSystem::homeFolder() const
     return homeDir.isEmpty() ? RealFileSystem::homeFolder() : homeDir;
 }
 
+QString FaultyFileSystem::picturesFolder() const
+{
+    return picturesDir.isEmpty() ? RealFileSystem::picturesFolder() : picturesDir;
+}
+
+bool FaultyFileSystem::canWrite(const QString &folder) const
+{
+    return !readOnly.contains(folder) && RealFileSystem::canWrite(folder);
+}
+
 FsError FaultyFileSystem::enumerate(const QString &folder, FolderListing &listing,
                                    const std::function<bool()> &pause)
 {

@@ -125,6 +125,8 @@ public:
 
     QString programFolder() const override;
     QString homeFolder() const override;
+    QString picturesFolder() const override;
+    bool canWrite(const QString &folder) const override;
     FsError enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause) override;
     std::unique_ptr<LineReader> openRead(const QString &path, FsError *error = nullptr) override;
     // The check on what is there comes first, as the build checked its destinations before
@@ -144,6 +146,8 @@ public:
 
     QString programDir;  // empty: the real program folder
     QString homeDir;     // empty: the real home folder
+    QString picturesDir;  // empty: the real pictures folder
+    QStringList readOnly;  // folders this user cannot write, besides those the real check finds
     QList<Fault> faults;
     // What was attempted, as "op path" lines, for tests that check order.
     QStringList log;

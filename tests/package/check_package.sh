@@ -82,7 +82,11 @@ contents() {
     [ "$(echo "$desktop" | wc -l)" = 1 ] && [ "$(echo "$metainfo" | wc -l)" = 1 ] || fail "desktop entry / metainfo: $desktop $metainfo"
     desktop-file-validate "$desktop" || fail "desktop-file-validate"
     appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
-    grep -qx "Exec=galventorium" "$desktop" || fail "the entry does not start usr/bin/galventorium"
+    grep -qx "Exec=galventorium %F" "$desktop" || fail "the entry does not start usr/bin/galventorium with the folders given"
+    grep -q "<release version=\"$VERSION\"" "$metainfo" || fail "the metainfo has no release $VERSION"
+    for doc in README.md changelog.gz; do
+        [ -s "$ROOT/usr/share/doc/galventorium/$doc" ] || fail "no $doc in usr/share/doc/galventorium"
+    done
     grep -qx "Categories=Graphics;Photography;" "$desktop" || fail "categories"
     grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" "$metainfo" \
         || fail "the metainfo does not name $(basename "$desktop")"
@@ -111,7 +115,9 @@ installed() {
     need taskset
     make_root
     local home="$TMP/home" runtime="$TMP/runtime"
-    mkdir -p "$home" "$runtime"
+    mkdir -p "$home/.config" "$home/Immagini" "$runtime"
+    # An Italian desktop's pictures folder, as xdg-user-dirs names it.
+    echo 'XDG_PICTURES_DIR="$HOME/Immagini"' > "$home/.config/user-dirs.dirs"
     chmod 700 "$runtime"
     cp "$TEST_BIN" "$TMP/test_installed"
     cp "$WALKER" "$TMP/walk_site"
@@ -121,7 +127,7 @@ installed() {
     # otherwise the caller, with the program folder made read-only as an installation's is.
     local as_user=()
     if [ "$(id -u)" = 0 ]; then
-        chown 65534:65534 "$home" "$runtime"
+        chown -R 65534:65534 "$home" "$runtime"
         as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     else
         chmod -R a-w "$ROOT/$PROGRAM"
@@ -142,9 +148,9 @@ installed() {
         [[ "$out" == *"$text"* ]] || fail "--help lacks \"$text\": $out"
     done
 
-    # Nothing else is taken from the command line: a mistyped option and a folder are refused.
+    # A folder opens the window with it; a mistyped option and a folder that is not there are refused.
     local rc
-    for args in "--versione:Opzione sconosciuta 'versione'" "$home:Argomento non previsto: $home"; do
+    for args in "--versione:Opzione sconosciuta 'versione'" "$home/nessuna:Cartella o file non trovato: $home/nessuna"; do
         rc=0
         out=$("${as_user[@]}" "${env[@]}" QT_QPA_PLATFORM=offscreen timeout 10 "$ROOT/usr/bin/galventorium" "${args%%:*}" 2>&1) || rc=$?
         [ "$rc" = 1 ] && [[ "$out" == *"${args#*:}"* ]] || fail "${args%%:*} gave $rc: $out"
@@ -156,6 +162,10 @@ installed() {
     "${as_user[@]}" "${env[@]}" timeout 3 "$ROOT/usr/bin/galventorium" -platform offscreen \
         > "$TMP/window.log" 2>&1 || rc=$?
     [ "$rc" = 124 ] || { cat "$TMP/window.log" >&2; fail "the installed program ended with $rc at once"; }
+    rc=0
+    "${as_user[@]}" "${env[@]}" timeout 3 "$ROOT/usr/bin/galventorium" -platform offscreen "$home/Immagini" \
+        > "$TMP/window.log" 2>&1 || rc=$?
+    [ "$rc" = 124 ] || { cat "$TMP/window.log" >&2; fail "the installed program with a folder ended with $rc at once"; }
 
     "${as_user[@]}" "${env[@]}" QT_QPA_PLATFORM=offscreen GAL_INSTALLED_PROGRAM_DIR="$ROOT/$PROGRAM" \
         "$TMP/test_installed" || fail "the window over the installed program folder"
