@@ -53,6 +53,11 @@ void PageRun::writePicturePage(int position)
 {
     const bool up = upper();
     const QString page = Cartella_Album + u'/' + naming::picturePage(position, up);
+    // A page of the list is copied under its picture page's name: the copy is the page, to
+    // which the menu and the neighbours' pages link.
+    if (position <= m_placed.size()
+        && Cartella_Album + u'/' + naming::copyName(position, m_placed.at(position - 1), up) == page)
+        return;
     QString templateUsed;
     bool ownFile = false;
     const FsError e = Copia_Pagina_Immagine(naming::picturePageTemplate(position, up), page, position, &templateUsed,
@@ -102,20 +107,20 @@ FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QStr
     *ownFileFailed = false;
     if (!page.opened)
         return page.error;
+    const bool lastOfFolder = position == M;
+    const QByteArray text = fromTemplate(splitTemplate(templateListed, page), page,
+                                         [&](const QByteArray &line, const LineMarkers &marks) {
+                                             if (lastOfFolder && marks.nextFolder >= 0)
+                                                 return Link_Successivo(line, marks.nextFolder);
+                                             return imageReferences(line, line, marks);
+                                         });
     FsError failure;
-    std::unique_ptr<LineWriter> writer = m_platform.fs.create(destination, &failure, m_listedCheck);
+    std::unique_ptr<LineWriter> writer = m_platform.fs.create(destination, &failure, m_listed.giveWayTo(text));
     if (!writer) {
         *ownFileFailed = true;
         return failure;
     }
-
-    const bool lastOfFolder = position == M;
-    writer->writeLines(fromTemplate(splitTemplate(templateListed, page), page,
-                                    [&](const QByteArray &line, const LineMarkers &marks) {
-                                        if (lastOfFolder && marks.nextFolder >= 0)
-                                            return Link_Successivo(line, marks.nextFolder);
-                                        return imageReferences(line, line, marks);
-                                    }));
+    writer->writeLines(text);
     if (page.error)
         failure = page.error;
     else if (page.lines.isEmpty())
@@ -123,6 +128,8 @@ FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QStr
     if (FsError e = writer->close()) {
         failure = e;
         *ownFileFailed = true;
+    } else {
+        m_listed.wrote(destination);
     }
     return failure;
 }

@@ -5,6 +5,8 @@
 #include "listed_files.h"
 #include "page_run.h"
 #include "resources.h"
+#include "site_lock.h"
+#include "site_record.h"
 #include "text_rules.h"
 
 #include <cmath>
@@ -82,6 +84,17 @@ void BuildCommand::Command1_Click()
         }
     }
 
+    // One build at a time into a folder: a second one would mix its pages and images with
+    // the first one's. The lock ends with the build, or with the program however it ends.
+    SiteLock lock(out.Path_Output);
+    if (lock.taken()) {
+        refuse(QStringLiteral("Nella cartella di output ") + (out.Path_Output.isEmpty() ? QStringLiteral("./") : out.Path_Output)
+               + QStringLiteral(" e' gia' in corso un'altra Creazione INDEX.HTM !!!\r\rAttendere che finisca, "
+                                "oppure scegliere un'altra cartella."));
+        return;
+    }
+    removeLeftovers(out.Path_Output);
+
     m_state.Path_Output = out.Path_Output;
     m_state.Nome_Output = out.Nome_Output;
     m_state.N_Elenco = entries;
@@ -91,8 +104,10 @@ void BuildCommand::Command1_Click()
 
     m_running = true;
     m_form.lockForBuild(true);
+    SiteRecord record(m_state.Path_Output);
     {
         ListedFiles listed(m_platform.fs, m_form.listEntries());
+        listed.useRecord(&record);
         ResourceSet resources(m_form, m_platform.fs);
         ImageMaker images(listed, m_form.upperCase(), ImageCache::folderFor(m_platform.fs.homeFolder()));
         PageRun run(m_form, m_state, m_platform, resources, listed);
@@ -105,8 +120,10 @@ void BuildCommand::Command1_Click()
             if (run.began())
                 m_platform.progress.buildResources();
             Copia_Risorse(m_form, m_state, m_platform, resources, listed);
-            if (run.began())
+            if (run.began()) {
+                m_platform.progress.buildKeptAside(int(record.keptAside().size()));
                 m_platform.progress.buildEnded();
+            }
         }
         // A page this build wrote is offered, and the old page the user chose to keep; not
         // one it failed to write, nor one that is not there at all.
@@ -118,6 +135,8 @@ void BuildCommand::Command1_Click()
             m_form.setEnabled(Button::Command5, true);
         }
     }
+    // After the image maker's end, which writes the last of them.
+    record.save();
     m_form.lockForBuild(false);
     m_running = false;
 }

@@ -143,8 +143,7 @@ FsError CopyPipeline::copyNow(qint64 key, const QString &source, const QString &
         return job->error;
     }
     if (const JobPtr job = placing(key, source, destination)) {
-        const FsError e = m_fs.placeCopy(*job->toPlace->staged, source, destination,
-                                         [this](const QString &path) { return m_listed.guard(path); });
+        const FsError e = m_fs.placeCopy(*job->toPlace->staged, source, destination, m_listed.giveWayToCopyOf(source));
         return e;
     }
     ++m_copiedAfresh;
@@ -173,8 +172,7 @@ void CopyPipeline::cancel()
 FsError CopyPipeline::place(StagedCopy &staged, const QString &source, const QString &destination)
 {
     ++m_placedStaged;
-    return m_fs.placeCopy(staged, source, destination,
-                          [this](const QString &path) { return m_listed.guard(path); });
+    return m_fs.placeCopy(staged, source, destination, m_listed.giveWayToCopyOf(source));
 }
 
 FsError CopyPipeline::copyAfresh(const QString &source, const QString &destination,
@@ -254,7 +252,7 @@ void CopyPipeline::work(Job &job)
 {
     if (job.toPlace) {
         job.error = m_fs.placeCopy(*job.toPlace->staged, job.names.first(), job.destination,
-                                   [this](const QString &path) { return m_listed.guard(path); });
+                                   m_listed.giveWayToCopyOf(job.names.first()));
         job.toPlace.reset();
         return;
     }

@@ -21,8 +21,7 @@ bool mediaKind(const QString &extension)
 
 PageRun::PageRun(FormControls &form, SharedState &state, Platform &platform, ResourceSet &resources,
                  ListedFiles &listed)
-    : m_form(form), m_state(state), m_platform(platform), m_resources(resources), m_listed(listed),
-      m_listedCheck([this](const QString &path) { return m_listed.guard(path); })
+    : m_form(form), m_state(state), m_platform(platform), m_resources(resources), m_listed(listed)
 {
 }
 
@@ -96,7 +95,11 @@ void PageRun::Crea_Pagina()
         m_platform.cursor.setBusy(true);
         m_busy = true;
         m_began = true;
-        if (createPage()) {
+        const bool created = createPage();
+        // The site follows its page, to a fallback folder too, and so does its record.
+        if (SiteRecord *record = m_listed.record(); record && record->folder() != m_state.Path_Output)
+            record->load(m_state.Path_Output);
+        if (created) {
             writeLine(QByteArrayLiteral("<HTML>"));
             copyHeader();
             writeTableStart();
@@ -238,6 +241,8 @@ void PageRun::placeEntries()
         if (failure.number == err::Interrupted)
             break;
         takeStarted();
+        if (!failure)
+            m_listed.wrote(m_placing.copy);
         if (failure) {
             copyFailed(failure);
             m_platform.progress.buildFileDone(naming::albumFolder(m_placing.folder, upper()), false);
@@ -327,10 +332,32 @@ bool PageRun::startCopy(const Upcoming &next, const ListedFile &file, int folder
     // that name (a link to one) is left alone, and the folder's copies fail.
     if (position == 1) {
         const QString album = m_state.Path_Output + naming::albumFolder(folder, upper());
-        if (!m_listed.holds(album) && !m_platform.fs.makeDir(album))
-            m_madeFolder = folder;
+        if (!m_listed.holds(album)) {
+            if (!m_platform.fs.makeDir(album))
+                m_madeFolder = folder;
+            else
+                albumInChosenCase(folder, album);
+        }
     }
     return beginCopy(name, folder, position, file);
+}
+
+// On a file system without letter case (a camera card, a stick), the folder that an
+// earlier build made in the other case is the folder asked for: it takes the chosen case,
+// as the pages' links name it. Not where a listed file lies in it, whose name would change.
+void PageRun::albumInChosenCase(int folder, const QString &album)
+{
+    const QString other = m_state.Path_Output + naming::albumFolder(folder, !upper());
+    if (m_entryFolders.isEmpty()) {
+        for (const QString &entry : std::as_const(m_entries))
+            m_entryFolders.insert(folderPart(m_platform.fs.absolute(entry)).toCaseFolded());
+        m_entryFolders.insert(QString());  // filled
+    }
+    const QString folded = (m_platform.fs.absolute(album) + u'/').toCaseFolded();
+    for (const QString &holding : std::as_const(m_entryFolders))
+        if (!holding.isEmpty() && holding.startsWith(folded))
+            return;
+    m_platform.fs.rename(other, album);
 }
 
 QString PageRun::renameNext(const Upcoming &next, const ListedFile &file)

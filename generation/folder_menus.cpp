@@ -33,7 +33,10 @@ void PageRun::Copia_Pulsanti()
         const QString &name = images.at(i);
         const QString source = m_resources.source(name);
         const QString destination = Cartella_Album + u'/' + inCase(name, upper());
-        if (FsError e = m_copy->copyNow(imageKey(m_closings, i), source, destination)) {
+        FsError e = m_copy->copyNow(imageKey(m_closings, i), source, destination);
+        if (!e)
+            m_listed.wrote(destination);
+        if (e) {
             m_platform.progress.buildWarning();
             m_platform.messages.showOk(QStringLiteral("Errore nella copia dell'immagine ") + name
                                        + QStringLiteral("\r\nERR=") + errText(e) + QStringLiteral("\r\rCopia ")
@@ -49,12 +52,15 @@ void PageRun::Scrive_Menu()
     const QString menu = Cartella_Album + u'/' + naming::menuPage(upper());
     const ResourceSet::Template &menuTemplate = m_resources.readMarkedTemplate(naming::menuTemplate, maxFiles());
     FsError failure;
-    std::unique_ptr<LineWriter> writer = m_platform.fs.create(menu, &failure, m_listedCheck);
     // A missing template leaves the menu empty, as the user chose at its presence check.
+    const QByteArray text = menuTemplate.opened ? menuText(menuTemplate) : QByteArray();
+    std::unique_ptr<LineWriter> writer = m_platform.fs.create(menu, &failure, m_listed.giveWayTo(text));
     if (writer && menuTemplate.opened)
-        writer->writeLines(menuText(menuTemplate));
+        writer->writeLines(text);
     if (writer)
         failure = writer->close();
+    if (writer && !failure)
+        m_listed.wrote(menu);
     if (!failure || std::exchange(m_menuFailureShown, true))
         return;
     m_platform.progress.buildWarning();

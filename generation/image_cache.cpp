@@ -22,7 +22,7 @@ namespace gal {
 namespace {
 
 // Changes whenever the images made would differ, so that an older entry is not taken.
-constexpr char cacheVersion[] = "web images 1";
+constexpr char cacheVersion[] = "web images 2";
 
 QByteArray native(const QString &path) { return nativePath(path); }
 
@@ -116,15 +116,76 @@ QString ImageCache::path(const QByteArray &key, const char *suffix) const
     return m_folder + u'/' + QString::fromLatin1(key) + QLatin1String(suffix);
 }
 
+QByteArray ImageCache::keyOf(const struct stat &st) const
+{
+    if (m_folder.isEmpty() || !S_ISREG(st.st_mode))
+        return QByteArray();
+    const auto time = [](const struct timespec &t) {
+        return QByteArray::number(qint64(t.tv_sec)) + '.' + QByteArray::number(qint64(t.tv_nsec));
+    };
+    const QByteArray identity = QByteArray(cacheVersion) + ' ' + QByteArray::number(quint64(st.st_dev)) + ' '
+        + QByteArray::number(quint64(st.st_ino)) + ' ' + QByteArray::number(qint64(st.st_size)) + ' '
+        + time(st.st_mtim) + ' ' + time(st.st_ctim);
+    return QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex();
+}
+
 QByteArray ImageCache::keyOf(const QString &path) const
 {
     struct stat st;
-    if (m_folder.isEmpty() || ::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(native(path).constData(), &st) != 0)
         return QByteArray();
-    const QByteArray identity = QByteArray(cacheVersion) + ' ' + QByteArray::number(quint64(st.st_dev)) + ' '
-        + QByteArray::number(quint64(st.st_ino)) + ' ' + QByteArray::number(qint64(st.st_size)) + ' '
-        + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec));
-    return QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex();
+    return keyOf(st);
+}
+
+bool ImageCache::sameState(const struct stat &a, const struct stat &b)
+{
+    const auto same = [](const struct timespec &x, const struct timespec &y) {
+        return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
+    };
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && same(a.st_mtim, b.st_mtim)
+        && same(a.st_ctim, b.st_ctim);
+}
+
+namespace {
+
+// The bytes of an entry's file, if it is a regular file of that size (a link is not
+// followed, a pipe not waited for) whose header gives those dimensions.
+bool readImage(const QString &path, qint64 size, const webimages::Size &dimensions, QByteArray &bytes)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size && size > 0;
+    if (ok) {
+        const webimages::Header header = webimages::inspect(fd);
+        ok = header.loader == webimages::Loader::Jpeg && header.stored == dimensions;
+    }
+    if (ok) {
+        bytes.resize(size);
+        qint64 done = 0;
+        while (ok && done < size) {
+            const ssize_t n = ::pread(fd, bytes.data() + done, size_t(size - done), done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += n > 0 ? n : 0;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+void ImageCache::remove(const QByteArray &key) const
+{
+    // The entry first, then its images: a lookup meanwhile finds no entry or all of it.
+    for (const char *suffix : {".txt", "-a.jpg", "-s.jpg"}) {
+        const QByteArray name = native(path(key, suffix));
+        if (::unlink(name.constData()) != 0 && errno == EISDIR)
+            ::rmdir(name.constData());  // an empty folder in its place
+    }
 }
 
 bool ImageCache::lookup(const QByteArray &key, Entry &entry) const
@@ -132,29 +193,42 @@ bool ImageCache::lookup(const QByteArray &key, Entry &entry) const
     if (key.isEmpty())
         return false;
     const QString meta = path(key, ".txt");
-    QFile file(meta);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(native(meta).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            remove(key);
         return false;
-    const QList<QByteArray> numbers = file.readLine(200).trimmed().split(' ');
-    if (numbers.size() != 6)
-        return false;
-    int v[6];
-    for (int i = 0; i < 6; ++i) {
-        bool ok = false;
-        v[i] = numbers[i].toInt(&ok);
-        if (!ok || v[i] < 0)
-            return false;
+    }
+    struct stat st;
+    char text[200];
+    ssize_t n = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    // Three sizes, then the bytes of the preview and of the screen image (0: none).
+    const QList<QByteArray> numbers = QByteArray(text, n > 0 ? n : 0).trimmed().split(' ');
+    qint64 v[8];
+    bool ok = numbers.size() == 8;
+    for (int i = 0; ok && i < 8; ++i) {
+        v[i] = numbers[i].toLongLong(&ok);
+        ok = ok && v[i] >= 0 && v[i] < (qint64(1) << 31);
     }
     webimages::Sizes &sizes = entry.sizes;
-    sizes = {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}};
-    if (sizes.preview.isEmpty() || sizes.original.isEmpty())
+    if (ok) {
+        sizes = {{int(v[0]), int(v[1])}, {int(v[2]), int(v[3])}, {int(v[4]), int(v[5])}};
+        ok = !sizes.preview.isEmpty() && !sizes.original.isEmpty();
+    }
+    entry.preview.clear();
+    entry.screen.clear();
+    const bool withPreview = !sizes.previewIsCopy();
+    const bool withScreen = !sizes.screen.isEmpty() && !sizes.screenIsPreview();
+    ok = ok && (withPreview ? readImage(path(key, "-a.jpg"), v[6], sizes.preview, entry.preview) : v[6] == 0)
+        && (withScreen ? readImage(path(key, "-s.jpg"), v[7], sizes.screen, entry.screen) : v[7] == 0);
+    if (!ok) {
+        remove(key);
         return false;
-    entry.previewFile = sizes.previewIsCopy() ? QString() : path(key, "-a.jpg");
-    entry.screenFile = sizes.screen.isEmpty() || sizes.screenIsPreview() ? QString() : path(key, "-s.jpg");
-    for (const QString &image : {entry.previewFile, entry.screenFile})
-        if (!image.isEmpty() && !QFile::exists(image))
-            return false;
-    ::utimensat(AT_FDCWD, native(meta).constData(), nullptr, 0);
+    }
+    ::utimensat(AT_FDCWD, native(meta).constData(), nullptr, AT_SYMLINK_NOFOLLOW);
     return true;
 }
 
@@ -170,8 +244,7 @@ void ImageCache::store(const QByteArray &key, const webimages::Made &made) const
     QByteArray meta;
     for (const webimages::Size &size : {s.preview, s.screen, s.original})
         meta += QByteArray::number(size.width) + ' ' + QByteArray::number(size.height) + ' ';
-    meta.chop(1);
-    meta += '\n';
+    meta += QByteArray::number(made.preview.size()) + ' ' + QByteArray::number(made.screen.size()) + '\n';
     writeWhole(path(key, ".txt"), meta);
 }
 
@@ -219,9 +292,7 @@ void ImageCache::prune(qint64 maxBytes) const
     for (const auto &[used, key] : std::as_const(byUse)) {
         if (total <= maxBytes / 10 * 9)
             break;
-        // The entry first, then its images: a lookup meanwhile finds no entry or all of it.
-        for (const char *suffix : {".txt", "-a.jpg", "-s.jpg"})
-            ::unlink(native(path(key, suffix)).constData());
+        remove(key);
         total -= entries.value(key).bytes;
     }
 }

@@ -3,9 +3,16 @@
 #include "album_naming.h"
 #include "html_escape.h"
 #include "listed_files.h"
+#include "native_path.h"
 #include "text_rules.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <malloc.h>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gal {
@@ -26,12 +33,26 @@ QByteArray sizeList(const webimages::Size &s)
     return QByteArray::number(s.width) + ", " + QByteArray::number(s.height);
 }
 
+// glibc gives every thread that allocates a heap of its own and keeps there what it frees,
+// and it serves ever larger blocks from those heaps once large ones were freed: the pixels
+// of each build's decodes would stay with the program, build after build. Two heaps, and
+// every block of a megabyte or more straight from the system and back to it when freed.
+void boundHeaps()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ::mallopt(M_ARENA_MAX, 2);
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    });
+}
+
 }  // namespace
 
 ImageMaker::ImageMaker(const ListedFiles &listed, bool upper, const QString &cacheFolder, int threads)
     : m_listed(listed), m_upper(upper), m_cache(cacheFolder), m_films(listed, upper, cacheFolder, m_cancel, threads),
       m_memoryBudget(memoryBudget())
 {
+    boundHeaps();
     m_threads = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
     m_maxQueued = size_t(4 * m_threads);
 }
@@ -49,6 +70,9 @@ ImageMaker::~ImageMaker()
         t.join();
     if (complete && m_stored)
         m_cache.prune(ImageCache::defaultLimit);
+    // What the build's workers freed goes back to the system.
+    if (!m_workers.empty())
+        ::malloc_trim(0);
 }
 
 bool ImageMaker::tryAdd(Job job)
@@ -207,23 +231,94 @@ void ImageMaker::spinForJob()
     }
 }
 
+namespace {
+
+// A descriptor closed when it goes.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(const QString &path)
+        : fd(::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+    {
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Whether the copy holds the bytes that the source's descriptor reads now.
+bool sameBytes(int source, qint64 size, const QString &copy)
+{
+    const Descriptor other(copy);
+    struct stat st;
+    if (other.fd < 0 || ::fstat(other.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size)
+        return false;
+    constexpr qint64 chunk = 1 << 18;
+    QByteArray a(chunk, Qt::Uninitialized), b(chunk, Qt::Uninitialized);
+    for (qint64 at = 0; at < size;) {
+        const ssize_t n = ::pread(source, a.data(), size_t(std::min(chunk, size - at)), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        for (ssize_t got = 0; got < n;) {
+            const ssize_t m = ::pread(other.fd, b.data() + got, size_t(n - got), at + got);
+            if (m < 0 && errno == EINTR)
+                continue;
+            if (m <= 0)
+                return false;
+            got += m;
+        }
+        if (std::memcmp(a.constData(), b.constData(), size_t(n)) != 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The images come from the listed file, through one descriptor: its state before the
+// decode is the cache's key, and the result counts only if the state is the same after
+// it. Where the file no longer holds the bytes of its copy (it was saved again, in place
+// or by a rename, since it was copied), the copy itself is decoded, and nothing of it goes
+// into the cache: the images always show the copy beside them.
 bool ImageMaker::make(const Job &job, Result &result)
 {
-    const QByteArray key = m_cache.keyOf(job.source);
+    const Descriptor source(job.source);
+    struct stat before;
+    const bool fromSource = source.fd >= 0 && ::fstat(source.fd, &before) == 0 && S_ISREG(before.st_mode)
+        && sameBytes(source.fd, before.st_size, job.copy);
+    const QByteArray key = fromSource ? m_cache.keyOf(before) : QByteArray();
     if (fromCache(job, key, result)) {
         m_picturesFound.fetch_add(1, std::memory_order_relaxed);
         return true;
     }
-    const webimages::Header header = webimages::inspect(job.copy);
+    const Descriptor copy(fromSource ? QString() : job.copy);
+    const int fd = fromSource ? source.fd : copy.fd;
+    if (fd < 0)
+        return false;
+    const webimages::Header header = webimages::inspect(fd);
     if (!header.readable())
         return makeFilm(job, result);
     // A picture whose images cannot be made after all is no longer counted among them.
     m_picturesFound.fetch_add(1, std::memory_order_relaxed);
+    webimages::Sizes own;
+    if (webimages::isOwnPreview(fd, header, own)) {
+        result = named(job, own);
+        return true;
+    }
     reserve(header.memory);
-    const webimages::Made made = webimages::make(job.copy, header, m_cancel);
+    const webimages::Made made = webimages::make(fd, header, m_cancel);
     release(header.memory);
+    struct stat after;
+    const bool unchanged = !fromSource
+        || (::fstat(source.fd, &after) == 0 && ImageCache::sameState(before, after));
     result = named(job, made.sizes);
-    const bool placed = made.outcome == webimages::Made::Done && !m_cancel
+    const bool placed = made.outcome == webimages::Made::Done && !m_cancel && unchanged
         && (made.preview.isEmpty() || place(result.preview, made.preview))
         && (made.screen.isEmpty() || place(result.screen, made.screen));
     if (!placed) {
@@ -241,10 +336,8 @@ bool ImageMaker::fromCache(const Job &job, const QByteArray &key, Result &result
     if (!m_cache.lookup(key, entry))
         return false;
     result = named(job, entry.sizes);
-    const auto copied = [this](const QString &from, const QString &to) {
-        return from.isEmpty() || (!m_listed.holds(to) && copyWhole(from, to));
-    };
-    return copied(entry.previewFile, result.preview) && copied(entry.screenFile, result.screen);
+    return (entry.preview.isEmpty() || place(result.preview, entry.preview))
+        && (entry.screen.isEmpty() || place(result.screen, entry.screen));
 }
 
 ImageMaker::Result ImageMaker::named(const Job &job, const webimages::Sizes &sizes) const
@@ -258,9 +351,13 @@ ImageMaker::Result ImageMaker::named(const Job &job, const webimages::Sizes &siz
     return r;
 }
 
+// A file of the user's at the name is kept aside first, as for every file of the site.
 bool ImageMaker::place(const QString &path, const QByteArray &data)
 {
-    return !m_listed.holds(path) && writeWhole(path, data);
+    if (m_listed.giveWay(path, SiteRecord::sameAs(data)) || !writeWhole(path, data))
+        return false;
+    m_listed.wrote(path, true);
+    return true;
 }
 
 void ImageMaker::finishJob(const Job &job, const Result *result)

@@ -53,7 +53,24 @@ FsError ListedFiles::copy(FileSystem &fs, const QString &source, const QString &
 {
     if (FsError e = guard(destination))
         return e;
-    return fs.copyFile(source, destination, stop);
+    return fs.copyFile(source, destination, stop, giveWayToCopyOf(source));
+}
+
+FsError ListedFiles::giveWay(const QString &path, const SiteRecord::OwnBytes &own) const
+{
+    if (FsError e = guard(path))
+        return e;
+    return m_record ? m_record->makeWay(path, own) : FsError{};
+}
+
+ExistingCheck ListedFiles::giveWayToCopyOf(const QString &source) const
+{
+    return [this, source](const QString &path) { return giveWay(path, SiteRecord::sameAsFile(source)); };
+}
+
+ExistingCheck ListedFiles::giveWayTo(const QByteArray &bytes) const
+{
+    return [this, bytes](const QString &path) { return giveWay(path, SiteRecord::sameAs(bytes)); };
 }
 
 }  // namespace gal

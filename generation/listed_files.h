@@ -1,6 +1,7 @@
 #pragma once
 
 #include "file_system.h"
+#include "site_record.h"
 
 #include <QSet>
 #include <QStringList>
@@ -27,12 +28,32 @@ public:
     bool allFound() const { return m_allFound; }
     // The error to report for a destination that is a listed file; no error otherwise.
     FsError guard(const QString &destination) const;
-    // The copy, unless its destination is a listed file (`stop` as FileSystem::copyFile).
+    // The copy, unless its destination is a listed file (`stop` as FileSystem::copyFile);
+    // a file of the user's at the destination is kept aside first (giveWay).
     FsError copy(FileSystem &fs, const QString &source, const QString &destination,
                  const std::atomic<bool> *stop = nullptr) const;
 
+    // The record of the site the build writes, which the checks below consult; none: the
+    // files found at the site's names give way as they are.
+    void useRecord(SiteRecord *record) { m_record = record; }
+    SiteRecord *record() const { return m_record; }
+    // The check of a write of the build onto a name that is taken: a listed file refuses
+    // it (guard); any other file that is not the program's keeps its bytes under a name of
+    // its own first (SiteRecord::makeWay). `own` tells the program's bytes.
+    FsError giveWay(const QString &path, const SiteRecord::OwnBytes &own) const;
+    // The check as an ExistingCheck, for a copy of `source` and for a file of `bytes`.
+    ExistingCheck giveWayToCopyOf(const QString &source) const;
+    ExistingCheck giveWayTo(const QByteArray &bytes) const;
+    // A file the build wrote, for the record.
+    void wrote(const QString &path, bool webImage = false) const
+    {
+        if (m_record)
+            m_record->wrote(path, webImage);
+    }
+
 private:
     FileSystem &m_fs;
+    SiteRecord *m_record = nullptr;
     QSet<FileId> m_files;
     bool m_allFound = true;
 };

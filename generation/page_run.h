@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -89,6 +90,7 @@ private:
     bool startCopy(int folder, int position);
     bool startCopy(const Upcoming &next, const ListedFile &file, int folder, int position);
     QString renameNext(const Upcoming &next, const ListedFile &file);
+    void albumInChosenCase(int folder, const QString &album);
     void processEvents();
     bool beginCopy(const QString &name, int folder, int position, const ListedFile &file);
     // The copies of the entries coming next, and the images of the folders they fill, read
@@ -225,9 +227,6 @@ private:
     int m_closings = 0;          // folders whose images were copied
     int m_imagesStagedFor = 1;   // the folder closings whose images are read ahead, up to
     bool m_imagesEarly = false;
-    // A write of the build's own files gives way to a file that is there unless it is a
-    // listed file.
-    ExistingCheck m_listedCheck;
     QHash<QString, SplitTemplate> m_split;
     void reportFilms();
     ImageMaker *m_images = nullptr;
@@ -237,6 +236,7 @@ private:
     // What the copies, the pages and the closings write to and read from, for mayTakeAhead.
     QList<FileId> m_resourceFolders;
     QHash<QString, FileId> m_folderIds;
+    QSet<QString> m_entryFolders;  // the folders of the entries, case folded, once needed
 };
 
 }  // namespace gal

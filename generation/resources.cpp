@@ -110,6 +110,8 @@ void Copia_Risorse(FormControls &form, const SharedState &state, Platform &platf
         const QString source = resources.source(name);
         const QString destination = state.Path_Output + inCase(name, form.upperCase());
         const FsError e = listed.copy(fs, source, destination);
+        if (!e)
+            listed.wrote(destination);
         if (!e || told || intoProgramFolder || !resources.readable(name) || listed.holds(destination))
             continue;
         FileId from, to;

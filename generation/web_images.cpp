@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <cerrno>
+#include <malloc.h>
 #include <mutex>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gal::webimages {
@@ -54,15 +58,90 @@ private:
 void quiet(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
 
 // The first bytes of a file: enough to pass over at once what is no picture at all.
-QByteArray head(const QByteArray &path)
+QByteArray head(int fd)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return QByteArray();
     char bytes[16];
-    const ssize_t n = ::read(fd, bytes, sizeof bytes);
-    ::close(fd);
+    ssize_t n;
+    do
+        n = ::pread(fd, bytes, sizeof bytes, 0);
+    while (n < 0 && errno == EINTR);
     return n > 0 ? QByteArray(bytes, n) : QByteArray();
+}
+
+// What a loader reads the file through: the descriptor itself, whose reads give up as soon
+// as the build is cancelled (a progressive JPEG is read whole before its first row comes
+// out, with no other chance to stop). A descriptor that cannot seek, as a pipe, is read as
+// it comes, looking at the flag while it waits.
+struct Reader {
+    int fd = -1;
+    gint64 position = 0;
+    bool seekable = true;
+    const std::atomic<bool> *cancel = nullptr;
+};
+
+gint64 readSome(VipsSourceCustom *, void *buffer, gint64 length, gpointer data)
+{
+    Reader &r = *static_cast<Reader *>(data);
+    for (;;) {
+        if (r.cancel && r.cancel->load(std::memory_order_relaxed))
+            return -1;
+        if (!r.seekable) {
+            struct pollfd p{r.fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 50);
+            if (ready == 0 || (ready < 0 && errno == EINTR))
+                continue;
+        }
+        const ssize_t n = r.seekable ? ::pread(r.fd, buffer, size_t(length), r.position)
+                                     : ::read(r.fd, buffer, size_t(length));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n > 0)
+            r.position += n;
+        return n;
+    }
+}
+
+gint64 seekTo(VipsSourceCustom *, gint64 offset, int whence, gpointer data)
+{
+    Reader &r = *static_cast<Reader *>(data);
+    if (!r.seekable)
+        return -1;
+    gint64 base = 0;
+    if (whence == SEEK_CUR) {
+        base = r.position;
+    } else if (whence == SEEK_END) {
+        struct stat st;
+        if (::fstat(r.fd, &st) != 0)
+            return -1;
+        base = st.st_size;
+    }
+    if (base + offset < 0)
+        return -1;
+    r.position = base + offset;
+    return r.position;
+}
+
+// A source of its own over a duplicate of the descriptor, which the image keeps as long
+// as it reads.
+VipsSource *sourceOf(int fd, const std::atomic<bool> *cancel)
+{
+    auto *reader = new Reader;
+    reader->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    reader->cancel = cancel;
+    reader->seekable = ::lseek(fd, 0, SEEK_CUR) >= 0;
+    if (reader->fd < 0) {
+        delete reader;
+        return nullptr;
+    }
+    VipsSourceCustom *source = vips_source_custom_new();
+    g_object_set_data_full(G_OBJECT(source), "galventorium-reader", reader, [](gpointer data) {
+        auto *r = static_cast<Reader *>(data);
+        ::close(r->fd);
+        delete r;
+    });
+    g_signal_connect(source, "read", G_CALLBACK(readSome), reader);
+    g_signal_connect(source, "seek", G_CALLBACK(seekTo), reader);
+    return VIPS_SOURCE(source);
 }
 
 bool windowsPicture(const QByteArray &h)
@@ -81,12 +160,12 @@ bool mayBePicture(const QByteArray &h)
 
 // ImageMagick reads a great many formats, among them some that read other files; it is
 // asked only for the Windows bitmaps and metafiles, told by their first bytes.
-Loader loaderOf(const QByteArray &path, const QByteArray &h)
+Loader loaderOf(VipsSource *source, const QByteArray &h)
 {
     // ImageMagick does not tell a metafile by its bytes, but reads it when asked.
     if (windowsPicture(h))
         return Loader::Magick;
-    const char *name = vips_foreign_find_load(path.constData());
+    const char *name = vips_foreign_find_load_source(source);
     if (!name) {
         vips_error_clear();
         return Loader::None;
@@ -95,9 +174,9 @@ Loader loaderOf(const QByteArray &path, const QByteArray &h)
         const char *name;
         Loader loader;
     } trusted[] = {
-        {"VipsForeignLoadJpegFile", Loader::Jpeg}, {"VipsForeignLoadPngFile", Loader::Png},
-        {"VipsForeignLoadWebpFile", Loader::Webp}, {"VipsForeignLoadTiffFile", Loader::Tiff},
-        {"VipsForeignLoadNsgifFile", Loader::Gif}, {"VipsForeignLoadHeifFile", Loader::Heif},
+        {"VipsForeignLoadJpegSource", Loader::Jpeg}, {"VipsForeignLoadPngSource", Loader::Png},
+        {"VipsForeignLoadWebpSource", Loader::Webp}, {"VipsForeignLoadTiffSource", Loader::Tiff},
+        {"VipsForeignLoadNsgifSource", Loader::Gif}, {"VipsForeignLoadHeifSource", Loader::Heif},
     };
     for (const auto &t : trusted)
         if (std::strcmp(name, t.name) == 0)
@@ -105,39 +184,45 @@ Loader loaderOf(const QByteArray &path, const QByteArray &h)
     return Loader::None;
 }
 
-// Opens the file with its loader; the pixels are decoded only when asked for, front to
-// back. A damaged or truncated file fails then.
-Ref open(const QByteArray &path, Loader loader, int shrink = 1)
+// Opens the file behind the descriptor with its loader; the pixels are decoded only when
+// asked for, front to back. A damaged or truncated file fails then.
+Ref open(int fd, Loader loader, const std::atomic<bool> *cancel, int shrink = 1)
 {
     Ref image;
-    const char *p = path.constData();
     const auto access = VIPS_ACCESS_SEQUENTIAL;
     const auto failOn = VIPS_FAIL_ON_ERROR;
     int status = -1;
-    switch (loader) {
-    case Loader::Jpeg:
-        status = vips_jpegload(p, image.out(), "access", access, "fail_on", failOn, "shrink", shrink, nullptr);
-        break;
-    case Loader::Webp:
-        status = vips_webpload(p, image.out(), "access", access, "fail_on", failOn, "scale", 1.0 / shrink, nullptr);
-        break;
-    case Loader::Png:
-        status = vips_pngload(p, image.out(), "access", access, "fail_on", failOn, nullptr);
-        break;
-    case Loader::Tiff:
-        status = vips_tiffload(p, image.out(), "access", access, "fail_on", failOn, nullptr);
-        break;
-    case Loader::Gif:
-        status = vips_gifload(p, image.out(), "access", access, "fail_on", failOn, nullptr);
-        break;
-    case Loader::Heif:
-        status = vips_heifload(p, image.out(), "access", access, "fail_on", failOn, nullptr);
-        break;
-    case Loader::Magick:
-        status = vips_magickload(p, image.out(), "access", access, "fail_on", failOn, nullptr);
-        break;
-    case Loader::None:
-        break;
+    if (loader == Loader::Magick) {
+        // ImageMagick reads by name: the descriptor's own, which names the very file.
+        const QByteArray p = "/proc/self/fd/" + QByteArray::number(fd);
+        status = vips_magickload(p.constData(), image.out(), "access", access, "fail_on", failOn, nullptr);
+    } else if (VipsSource *source = sourceOf(fd, cancel)) {
+        switch (loader) {
+        case Loader::Jpeg:
+            status = vips_jpegload_source(source, image.out(), "access", access, "fail_on", failOn, "shrink", shrink,
+                                          nullptr);
+            break;
+        case Loader::Webp:
+            status = vips_webpload_source(source, image.out(), "access", access, "fail_on", failOn, "scale",
+                                          1.0 / shrink, nullptr);
+            break;
+        case Loader::Png:
+            status = vips_pngload_source(source, image.out(), "access", access, "fail_on", failOn, nullptr);
+            break;
+        case Loader::Tiff:
+            status = vips_tiffload_source(source, image.out(), "access", access, "fail_on", failOn, nullptr);
+            break;
+        case Loader::Gif:
+            status = vips_gifload_source(source, image.out(), "access", access, "fail_on", failOn, nullptr);
+            break;
+        case Loader::Heif:
+            status = vips_heifload_source(source, image.out(), "access", access, "fail_on", failOn, nullptr);
+            break;
+        case Loader::Magick:
+        case Loader::None:
+            break;
+        }
+        g_object_unref(source);
     }
     if (status != 0) {
         vips_error_clear();
@@ -188,6 +273,42 @@ Ref resizedToFit(Ref image, int side)
     return out;
 }
 
+// CMYK without a profile as the browsers show it, and so as they show its copy: each colour
+// the light that its ink and the black leave, (255 - C) x (255 - K) / 255, no profile.
+Ref browserCmyk(Ref image)
+{
+    const auto step = [&image](auto operation) {
+        Ref out;
+        if (image && operation(image.get(), out.out()) != 0) {
+            vips_error_clear();
+            out = Ref();
+        }
+        image = std::move(out);
+    };
+    if (image.get()->BandFmt != VIPS_FORMAT_UCHAR || image.get()->Bands < 4)
+        return Ref();
+    step([](VipsImage *in, VipsImage **out) { return vips_extract_band(in, out, 0, "n", 4, nullptr); });
+    step([](VipsImage *in, VipsImage **out) { return vips_invert(in, out, nullptr); });
+    Ref light;
+    if (image && vips_extract_band(image.get(), light.out(), 0, "n", 3, nullptr) != 0)
+        light = Ref();
+    Ref black;
+    if (image && vips_extract_band(image.get(), black.out(), 3, nullptr) != 0)
+        black = Ref();
+    if (!light || !black) {
+        vips_error_clear();
+        return Ref();
+    }
+    image = std::move(light);
+    step([&black](VipsImage *in, VipsImage **out) { return vips_multiply(in, black.get(), out, nullptr); });
+    step([](VipsImage *in, VipsImage **out) { return vips_linear1(in, out, 1.0 / 255, 0.5, nullptr); });
+    step([](VipsImage *in, VipsImage **out) { return vips_cast(in, out, VIPS_FORMAT_UCHAR, nullptr); });
+    step([](VipsImage *in, VipsImage **out) {
+        return vips_copy(in, out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
+    });
+    return image;
+}
+
 // Upright 8-bit sRGB (or grey) pixels: the embedded profile applied where there is one.
 Ref uprightSrgb(Ref image)
 {
@@ -206,11 +327,9 @@ Ref uprightSrgb(Ref image)
             vips_error_clear();  // a damaged profile: the colours as they are
         }
     } else if (vips_image_guess_interpretation(image.get()) == VIPS_INTERPRETATION_CMYK) {
-        if (vips_icc_transform(image.get(), out.out(), "srgb", "input_profile", "cmyk", nullptr) != 0) {
-            vips_error_clear();
+        image = browserCmyk(std::move(image));
+        if (!image)
             return Ref();
-        }
-        image = std::move(out);
     }
     if (!plainColours(image.get())) {
         const VipsInterpretation target = image.get()->Bands < 3 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
@@ -292,18 +411,23 @@ void start()
     });
 }
 
-Header inspect(const QString &path)
+Header inspect(int fd)
 {
     Header h;
-    const QByteArray p = nativePath(path);
-    const QByteArray first = head(p);
+    const QByteArray first = head(fd);
     if (!mayBePicture(first))
         return h;
     start();
-    const Loader loader = loaderOf(p, first);
+    Loader loader = Loader::None;
+    if (windowsPicture(first)) {
+        loader = Loader::Magick;
+    } else if (VipsSource *source = sourceOf(fd, nullptr)) {
+        loader = loaderOf(source, first);
+        g_object_unref(source);
+    }
     if (loader == Loader::None)
         return h;
-    Ref image = open(p, loader);
+    Ref image = open(fd, loader, nullptr);
     if (!image)
         return h;
     VipsImage *im = image.get();
@@ -313,6 +437,25 @@ Header inspect(const QString &path)
     const qint64 pixels = qint64(im->Xsize) * im->Ysize;
     h.tooLarge = pixels > maxPixels;
     h.memory = pixels * im->Bands * qint64(vips_format_sizeof(im->BandFmt));
+    // A progressive JPEG is held whole as its coefficients, two bytes for each sample of
+    // each band as it is stored (the colours at a half or a quarter), before the decoder
+    // gives its first row, shrunk or not; the rows then come at the shrink's size.
+    int interlaced = 0;
+    if (loader == Loader::Jpeg && vips_image_get_typeof(im, "interlaced")
+        && vips_image_get_int(im, "interlaced", &interlaced) == 0 && interlaced) {
+        const char *subsampling = nullptr;
+        double samples = im->Bands;
+        if (vips_image_get_typeof(im, "jpeg-chroma-subsample")
+            && vips_image_get_string(im, "jpeg-chroma-subsample", &subsampling) == 0 && subsampling) {
+            if (std::strncmp(subsampling, "4:2:0", 5) == 0)
+                samples = 1 + (im->Bands - 1) / 4.0;
+            else if (std::strncmp(subsampling, "4:2:2", 5) == 0)
+                samples = 1 + (im->Bands - 1) / 2.0;
+        }
+        const int wanted = std::max(im->Xsize, im->Ysize) > screenSide ? screenSideAtLeast : previewSide;
+        const int shrink = shrinkFor(loader, h.stored, wanted);
+        h.memory = qint64(double(pixels) * samples * 2) + pixels * im->Bands / (qint64(shrink) * shrink);
+    }
     // The browser shows a JPEG (and a GIF, which may move) as it is, while it is small,
     // upright and in plain colours.
     const bool shownAsItIs = loader == Loader::Gif
@@ -320,6 +463,53 @@ Header inspect(const QString &path)
             && vips_image_guess_interpretation(im) != VIPS_INTERPRETATION_CMYK);
     h.needsScreenImage = !(shownAsItIs && longSide(h.stored) <= screenSide);
     return h;
+}
+
+bool isOwnPreview(int fd, const Header &header, Sizes &sizes)
+{
+    if (header.loader != Loader::Jpeg || header.needsScreenImage || header.tooLarge
+        || longSide(header.upright) > previewSide)
+        return false;
+    // The end marker within the last bytes (a camera may pad after it).
+    struct stat st;
+    char tail[64];
+    if (::fstat(fd, &st) != 0 || st.st_size < 4)
+        return false;
+    const qint64 n = std::min<qint64>(sizeof tail, st.st_size);
+    if (::pread(fd, tail, size_t(n), st.st_size - n) != n)
+        return false;
+    if (!QByteArray::fromRawData(tail, n).contains("\xFF\xD9"))
+        return false;
+    sizes = {header.upright, {}, header.upright};
+    return sizes.previewIsCopy();
+}
+
+namespace {
+// A file by its name, for the callers that have no descriptor.
+int openFile(const QString &path)
+{
+    return ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+}  // namespace
+
+Header inspect(const QString &path)
+{
+    const int fd = openFile(path);
+    if (fd < 0)
+        return Header();
+    const Header h = inspect(fd);
+    ::close(fd);
+    return h;
+}
+
+Made make(const QString &path, const Header &header, const std::atomic<bool> &cancel)
+{
+    const int fd = openFile(path);
+    if (fd < 0)
+        return Made();
+    const Made made = make(fd, header, cancel);
+    ::close(fd);
+    return made;
 }
 
 namespace {
@@ -331,7 +521,7 @@ Made failed(Made &made, const std::atomic<bool> &cancel)
 }
 }  // namespace
 
-Made make(const QString &path, const Header &header, const std::atomic<bool> &cancel)
+Made make(int fd, const Header &header, const std::atomic<bool> &cancel)
 {
     start();
     Made made;
@@ -342,7 +532,7 @@ Made make(const QString &path, const Header &header, const std::atomic<bool> &ca
         return made;
     }
     const int wanted = header.needsScreenImage ? screenSideAtLeast : previewSide;
-    Ref image = open(nativePath(path), header.loader, shrinkFor(header.loader, header.stored, wanted));
+    Ref image = open(fd, header.loader, &cancel, shrinkFor(header.loader, header.stored, wanted));
     if (image)
         image = flattened(std::move(image));
     if (image)

@@ -62,8 +62,18 @@ struct Made {
 // callers run one image per core), no operation cache, warnings kept off the terminal.
 void start();
 
+// A small JPEG that the browser shows as it is is its own preview: the sizes that its header
+// gives are all there is to know, where the file is whole to its end marker. False for
+// any other file, which make() is for.
+bool isOwnPreview(int fd, const Header &header, Sizes &sizes);
+
+// What the file behind a descriptor is; the descriptor's offset is not used.
+Header inspect(int fd);
 Header inspect(const QString &path);
-// Both images of a file whose header was read; stops soon after `cancel` becomes true.
+// Both images of a file whose header was read, from the very descriptor; stops soon after
+// `cancel` becomes true, also in the middle of a read that takes the whole file first (a
+// progressive JPEG): the reads of the decoder give up.
+Made make(int fd, const Header &header, const std::atomic<bool> &cancel);
 Made make(const QString &path, const Header &header, const std::atomic<bool> &cancel);
 
 }  // namespace gal::webimages

@@ -107,11 +107,17 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     // depth keeps its listing's room for the next folder at that depth until the whole
     // scan is over. The listing is done with before the first subfolder is entered.
     const auto release = qScopeGuard([this, outermost = Livello == 0] {
-        if (outermost)
+        if (outermost) {
             m_listings = {};
+            m_records.clear();
+        }
     });
     if (qsizetype(m_listings.size()) <= Livello)
         m_listings.resize(size_t(Livello) + 1);
+    if (qsizetype(m_records.size()) <= Livello)
+        m_records.resize(size_t(Livello) + 1);
+    m_records[size_t(Livello)].reset();
+    const SiteRecord *site = Livello > 0 ? m_records[size_t(Livello) - 1].get() : nullptr;
     FolderListing &listing = m_listings[size_t(Livello)];
     const FsError failure = m_platform.fs.enumerate(folder, listing, [this] { return keepGoing(); });
     if (m_stopped)
@@ -133,6 +139,8 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
                 m_platform.progress.scanPassedOver(name);
                 continue;
             }
+            if (site && site->holdsWebImage(QString(folder).append(name)))
+                continue;
             m_form.listAppend(folder, name);
             m_platform.progress.scanListed();
             if (!keepGoing())
@@ -148,6 +156,8 @@ void ListCommands::Legge_Dir(const QString &Path_Ricerca)
     listing.clear();
     if (subfolders.isEmpty())
         return;
+    if (m_platform.fs.kind(folder + SiteRecord::fileName()) == PathKind::File)
+        m_records[size_t(Livello)] = std::make_unique<SiteRecord>(folder);
 
     for (const QString &subfolder : std::as_const(subfolders)) {
         if (currentFilter().trimmed.isEmpty()) {

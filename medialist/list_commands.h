@@ -3,7 +3,9 @@
 #include "form_controls.h"
 #include "platform.h"
 #include "shared_state.h"
+#include "site_record.h"
 
+#include <memory>
 #include <vector>
 
 namespace gal {
@@ -46,6 +48,9 @@ private:
 
     Filter m_filter;
     std::vector<FolderListing> m_listings;  // one for each depth of the running scan
+    // The record of a site in the folder at each depth, if there is one: the web images of
+    // its album folders, which the program made, are not the user's files to list.
+    std::vector<std::unique_ptr<SiteRecord>> m_records;
     bool m_scanning = false;
     bool m_stopped = false;
     // The starting folder could not be read at all: told to the user by the scan command.

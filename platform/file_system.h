@@ -128,7 +128,8 @@ public:
     // file that is already there. An existing regular file or symbolic link of that name is
     // replaced by a new file: a link is not written through, and another name of the old
     // file (a hard link, as in a backup made with cp -al) keeps the old bytes. A folder, a
-    // pipe or a device in its place, or a write-protected file, fails as a path/file access
+    // pipe or a device in its place, or a write-protected file (one the user may not write,
+    // or one without a write bit for anyone, whoever the user), fails as a path/file access
     // error, and nothing is opened that could wait.
     //
     // A new file under path; `existing` as ExistingCheck says.
@@ -143,7 +144,9 @@ public:
     // with FileExists. A copy that fails leaves nothing under dst. `stop`, when given, is
     // looked at between the 8 MB chunks of a long copy (it may be set from another
     // thread): once it is set, the copy ends with Interrupted and removes what it wrote.
-    virtual FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr) = 0;
+    // `existing` as ExistingCheck says.
+    virtual FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr,
+                             const ExistingCheck &existing = {}) = 0;
     // copyFile in two halves, so that the bytes can move before the copy's name is known.
     // The first reads src whole into a file without a name on the file system of `folder`
     // (`stop` as above). None when the source cannot be read or the file system holds no
@@ -186,7 +189,8 @@ public:
     std::unique_ptr<LineWriter> create(const QString &path, FsError *error = nullptr,
                                        const ExistingCheck &existing = {}) override;
     std::unique_ptr<LineWriter> replace(const QString &path, FsError *error = nullptr) override;
-    FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr) override;
+    FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr,
+                     const ExistingCheck &existing = {}) override;
     std::unique_ptr<StagedCopy> stageCopy(const QString &src, const QString &folder, qint64 largest,
                                           const std::atomic<bool> *stop, FsError *error) override;
     FsError placeCopy(StagedCopy &staged, const QString &src, const QString &dst,

@@ -93,7 +93,7 @@ void ProgressModel::buildStarted(int total)
     m_phase = Phase::Build;
     m_start = now();
     m_total = total;
-    m_done = m_copied = m_folders = m_warnings = m_previews = m_previewsTotal = 0;
+    m_done = m_copied = m_folders = m_warnings = m_previews = m_previewsTotal = m_keptAside = 0;
     m_films = m_filmsTotal = m_filmsFailed = 0;
     m_filmToolsMissing = false;
     m_filmsLeftMs = -1;
@@ -149,6 +149,12 @@ void ProgressModel::buildFilms(int done, int total, int failed, bool toolsMissin
 void ProgressModel::buildResources()
 {
     m_phase = Phase::Resources;
+    changed();
+}
+
+void ProgressModel::buildKeptAside(int files)
+{
+    m_keptAside = files;
     changed();
 }
 
@@ -258,6 +264,9 @@ ProgressModel::View ProgressModel::view() const
         else if (m_ended == Phase::Build && m_filmsFailed > 0)
             v.line1 += QStringLiteral(", ")
                 + counted(m_filmsFailed, "film o suono senza versione web", "film o suoni senza versione web");
+        if (m_ended == Phase::Build && m_keptAside > 0)
+            v.line2 = QStringLiteral("Tenuti a parte: ") + counted(m_keptAside, "file", "files")
+                + QStringLiteral(" (utente)");
         v.title = v.line1;
         break;
     }

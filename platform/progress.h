@@ -39,6 +39,9 @@ public:
     }
     // The templates and images copied beside the page, after the album folders.
     virtual void buildResources() = 0;
+    // Files of the user's found at the site's names, kept beside under names of their own:
+    // the count so far, told once in the summary.
+    virtual void buildKeptAside(int files) = 0;
     virtual void buildEnded() = 0;
 };
 
@@ -74,6 +77,7 @@ public:
     void buildPreviews(int done, int total) override;
     void buildFilms(int done, int total, int failed, bool toolsMissing, qint64 msLeft) override;
     void buildResources() override;
+    void buildKeptAside(int files) override;
     void buildEnded() override;
 
     // A new command: the summary of the last work goes.
@@ -126,6 +130,7 @@ private:
     bool m_filmToolsMissing = false;
     qint64 m_filmsLeftMs = -1;
     qint64 m_filmsLeftAt = 0;  // when that was told
+    int m_keptAside = 0;
     QString m_albumFolder;
     QString m_lastFolderCounted;
 

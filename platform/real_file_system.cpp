@@ -223,13 +223,19 @@ private:
 };
 
 // Whether an existing entry may give way to a new file of its name: a regular file the
-// user may write, or a symbolic link (replaced, never followed). Sets the failure else.
+// user may write, or a symbolic link (replaced, never followed). Sets the failure else. A
+// file that no one may write is write-protected also for the administrator, who may
+// write anything.
 bool replaceable(const QByteArray &path, const struct stat &st, FsError &failure)
 {
     if (S_ISLNK(st.st_mode))
         return true;
     if (!S_ISREG(st.st_mode)) {
         failure = notRegular;
+        return false;
+    }
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        failure = createError(EACCES, path);
         return false;
     }
     if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0) {
@@ -572,7 +578,8 @@ std::unique_ptr<LineWriter> RealFileSystem::replace(const QString &path, FsError
     return std::make_unique<FdLineWriter>(fd, temporary, p, placeholder);
 }
 
-FsError RealFileSystem::copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop)
+FsError RealFileSystem::copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop,
+                                 const ExistingCheck &existing)
 {
     const QByteArray d = native(dst);
     struct stat sst;
@@ -580,7 +587,7 @@ FsError RealFileSystem::copyFile(const QString &src, const QString &dst, const s
     const int in = openSource(native(src), sst, result);
     if (in < 0)
         return result;
-    const int out = openNew(d, result, &sst);
+    const int out = openNew(d, result, &sst, &dst, &existing);
     if (out < 0) {
         ::close(in);
         return result;
@@ -655,6 +662,33 @@ FsError RealFileSystem::placeCopy(StagedCopy &staged, const QString &, const QSt
     return failure;
 }
 
+namespace {
+
+// Whether `to` names the entry `from` only because its file system ignores letter case: the
+// same folder, names that differ in case alone, and no entry of exactly the name `to`.
+bool sameEntryInOtherCase(const QString &from, const QString &to)
+{
+    const qsizetype slash = from.lastIndexOf(u'/');
+    if (slash != to.lastIndexOf(u'/') || from.left(slash + 1) != to.left(slash + 1)
+        || from.toCaseFolded() != to.toCaseFolded())
+        return false;
+    const QByteArray folder = native(slash < 0 ? QStringLiteral(".") : from.left(slash + 1));
+    const QByteArray name = native(to.mid(slash + 1));
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    bool listed = false;
+    while (const struct dirent *d = ::readdir(dir))
+        if (name == d->d_name) {
+            listed = true;
+            break;
+        }
+    ::closedir(dir);
+    return !listed;
+}
+
+}  // namespace
+
 FsError RealFileSystem::rename(const QString &from, const QString &to)
 {
     if (from == to)
@@ -665,8 +699,11 @@ FsError RealFileSystem::rename(const QString &from, const QString &to)
         return {};
     int e = errno;
     struct stat fs, ts;
-    if (e == EEXIST && ::stat(f.constData(), &fs) == 0 && ::stat(t.constData(), &ts) == 0
-        && fs.st_dev == ts.st_dev && fs.st_ino == ts.st_ino) {
+    // (A file system in user space may not know RENAME_NOREPLACE, and say EINVAL; it may
+    // also give one file other inode numbers under names of other case.)
+    if ((e == EEXIST || e == EINVAL || e == ENOSYS) && ::stat(f.constData(), &fs) == 0
+        && ::stat(t.constData(), &ts) == 0
+        && ((fs.st_dev == ts.st_dev && fs.st_ino == ts.st_ino) || sameEntryInOtherCase(from, to))) {
         // The same file under another case on a file system that ignores case.
         if (::rename(f.constData(), t.constData()) == 0)
             return {};

@@ -50,11 +50,11 @@ bool step(Ref &r, Op op)
     return true;
 }
 
-bool save(VipsImage *image, const QString &path, int quality)
+bool save(VipsImage *image, const QString &path, int quality, bool progressive = false)
 {
     const QByteArray name = QFile::encodeName(path);
     const int status = name.toLower().endsWith(".jpg") || name.toLower().endsWith(".jpeg")
-        ? vips_jpegsave(image, name.constData(), "Q", quality, nullptr)
+        ? vips_jpegsave(image, name.constData(), "Q", quality, "interlace", gboolean(progressive), nullptr)
         : vips_image_write_to_file(image, name.constData(), nullptr);
     if (status != 0) {
         std::fprintf(stderr, "libvips: %s\n", vips_error_buffer());
@@ -156,7 +156,7 @@ bool writePicture(const QString &path, const Picture &p)
         if (ok)
             vips_image_set_int(r.image, VIPS_META_ORIENTATION, p.orientation);
     }
-    return ok && save(r.image, path, 75);
+    return ok && save(r.image, path, 75, p.progressive);
 }
 
 bool writePhoto(const QString &path, int width, int height, int seed)
@@ -286,6 +286,28 @@ Decoded decodeJpeg(const QByteArray &jpeg, int x, int y)
     }
     g_object_unref(image);
     return d;
+}
+
+QList<double> meanOf(const QByteArray &picture, int x, int y, int width, int height)
+{
+    webimages::start();
+    QList<double> means;
+    Ref image;
+    image.image = vips_image_new_from_buffer(picture.constData(), size_t(picture.size()), "", nullptr);
+    if (!step(image, [&](VipsImage *in, VipsImage **out) { return vips_extract_area(in, out, x, y, width, height, nullptr); })) {
+        vips_error_clear();
+        return means;
+    }
+    for (int band = 0; band < image.image->Bands && band < 4; ++band) {
+        Ref one;
+        double mean = 0;
+        if (vips_extract_band(image.image, &one.image, band, nullptr) != 0 || vips_avg(one.image, &mean, nullptr) != 0) {
+            vips_error_clear();
+            return {};
+        }
+        means.append(mean);
+    }
+    return means;
 }
 
 }  // namespace gal::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace gal::test {
@@ -14,6 +15,7 @@ struct Picture {
     bool alpha = false;   // the left half transparent
     bool cmyk = false;    // a JPEG in CMYK, without a profile
     bool sixteenBits = false;
+    bool progressive = false;  // a JPEG stored progressively
 };
 // The format follows the file's extension: jpg, png, tif, webp, heic, gif, bmp. False
 // (with libvips' reason on stderr) when it cannot be written.
@@ -43,5 +45,7 @@ struct Decoded {
     double pixel[4] = {};      // the pixel asked for by decode()
 };
 Decoded decodeJpeg(const QByteArray &jpeg, int x = 0, int y = 0);
+// The mean of each band (up to four) over a rectangle of a picture in memory.
+QList<double> meanOf(const QByteArray &picture, int x, int y, int width, int height);
 
 }  // namespace gal::test

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+
+#include <algorithm>
 #include <QProcess>
 #include <QRadioButton>
 #include <functional>
@@ -120,6 +122,19 @@ QMap<QString, QByteArray> snapshot(const QString &root)
         const QFileInfo info = it.nextFileInfo();
         const QString name = QDir(root).relativeFilePath(info.filePath());
         all[name] = info.isDir() ? QByteArray("<cartella>") : readFile(info.filePath());
+        // The site's record holds the times the files were written: both faces must record
+        // the same files of the same sizes.
+        if (info.fileName() == ".galventorium-sito") {
+            QList<QByteArray> lines = all[name].split('\n');
+            for (QByteArray &line : lines) {
+                QList<QByteArray> fields = line.split(' ');
+                if (fields.size() >= 4)
+                    fields.removeAt(2);
+                line = fields.join(' ');
+            }
+            std::sort(lines.begin(), lines.end());
+            all[name] = lines.join('\n');
+        }
     }
     return all;
 }

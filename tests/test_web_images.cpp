@@ -5,6 +5,7 @@
 #include "image_maker.h"
 #include "listed_files.h"
 #include "pictures.h"
+#include "watchdog.h"
 #include "web_images.h"
 #include "window_fixture.h"
 
@@ -16,7 +17,12 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <QThread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <utime.h>
 
 namespace gal::webimages {
@@ -162,16 +168,34 @@ TEST(ImageCache, KeyedByIdentitySizeAndTime)
     setTime(a, 1000000);
     const QByteArray key = cache.keyOf(a);
     EXPECT_EQ(key.size(), 40);
+    EXPECT_EQ(cache.keyOf(a), key) << "unchanged, the same key";
 
     ASSERT_TRUE(QFile::rename(a, dir.path() + "/A.JPG"));
-    EXPECT_EQ(cache.keyOf(dir.path() + "/A.JPG"), key) << "a rename keeps the identity";
+    EXPECT_NE(cache.keyOf(dir.path() + "/A.JPG"), key) << "a rename changes the inode's change time";
     setTime(dir.path() + "/A.JPG", 1000001);
     EXPECT_NE(cache.keyOf(dir.path() + "/A.JPG"), key) << "another time";
     writeFile(a, "12345");
     setTime(a, 1000000);
     EXPECT_NE(cache.keyOf(a), key) << "another file of the same size and time";
+    // Changed in place, with its size and time set back: the inode's change time tells.
+    const QByteArray before = cache.keyOf(a);
+    writeFile(a, "54321");
+    setTime(a, 1000000);
+    EXPECT_NE(cache.keyOf(a), before) << "the same size and time, other bytes";
     EXPECT_TRUE(cache.keyOf(dir.path() + "/none.jpg").isEmpty());
     EXPECT_TRUE(ImageCache(QString()).keyOf(a).isEmpty()) << "no cache folder, no cache";
+}
+
+// Images as the maker makes them, with a screen image.
+Made madeImages(const QString &folder)
+{
+    const QString picture = folder + "/picture.jpg";
+    EXPECT_TRUE(writePicture(picture, {3000, 2000}));
+    const std::atomic<bool> cancel = false;
+    const Made made = webimages::make(picture, webimages::inspect(picture), cancel);
+    EXPECT_EQ(made.outcome, Made::Done);
+    EXPECT_FALSE(made.screen.isEmpty());
+    return made;
 }
 
 TEST(ImageCache, StoredImagesComeBackAndTheLeastUsedArePruned)
@@ -179,20 +203,16 @@ TEST(ImageCache, StoredImagesComeBackAndTheLeastUsedArePruned)
     QTemporaryDir dir;
     const QString folder = dir.path() + "/cache";
     const ImageCache cache(folder);
-    Made made;
-    made.outcome = Made::Done;
-    made.sizes = {{360, 270}, {2000, 1500}, {4000, 3000}};
-    made.preview = QByteArray(1000, 'p');
-    made.screen = QByteArray(9000, 's');
+    const Made made = madeImages(dir.path());
     const QByteArray keys[] = {QByteArray(40, 'a'), QByteArray(40, 'b'), QByteArray(40, 'c')};
     for (const QByteArray &key : keys)
         cache.store(key, made);
 
     ImageCache::Entry entry;
     ASSERT_TRUE(cache.lookup(keys[0], entry));
-    EXPECT_EQ(entry.sizes.screen, (Size{2000, 1500}));
-    EXPECT_EQ(readFile(entry.previewFile), made.preview);
-    EXPECT_EQ(readFile(entry.screenFile), made.screen);
+    EXPECT_EQ(entry.sizes.screen, made.sizes.screen);
+    EXPECT_EQ(entry.preview, made.preview);
+    EXPECT_EQ(entry.screen, made.screen);
     EXPECT_FALSE(cache.lookup(QByteArray(40, 'd'), entry));
 
     // An entry whose images went missing is no entry.
@@ -200,10 +220,11 @@ TEST(ImageCache, StoredImagesComeBackAndTheLeastUsedArePruned)
     EXPECT_FALSE(cache.lookup(keys[2], entry));
 
     // a is the oldest, but used last; b goes first.
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         setTime(folder + u'/' + QString::fromLatin1(keys[i]) + ".txt", 1000000 + i);
     ASSERT_TRUE(cache.lookup(keys[0], entry));
-    cache.prune(2 * 10100);
+    const qint64 entryBytes = made.preview.size() + made.screen.size() + 40;
+    cache.prune(entryBytes + entryBytes / 2);
     EXPECT_TRUE(cache.lookup(keys[0], entry));
     EXPECT_FALSE(QFile::exists(folder + u'/' + QString::fromLatin1(keys[1]) + "-a.jpg"));
     EXPECT_FALSE(QFile::exists(folder + u'/' + QString::fromLatin1(keys[1]) + ".txt"));
@@ -214,6 +235,69 @@ TEST(ImageCache, StoredImagesComeBackAndTheLeastUsedArePruned)
     setTime(stale, ::time(nullptr) - 7200);
     cache.prune(0);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(fresh).fileName()});
+}
+
+// The cache folder is the user's, and anything may lie there: what is not an entry as the
+// program wrote it is removed and made again, never published.
+TEST(ImageCache, WhatIsNotAsItWasWrittenIsNoEntry)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/cache";
+    const ImageCache cache(folder);
+    const Made made = madeImages(dir.path());
+    const QByteArray key(40, 'a');
+    const QString entryFile = folder + u'/' + QString::fromLatin1(key);
+    const QString other = dir.path() + "/other.jpg";
+    ASSERT_TRUE(writePicture(other, {360, 240}));
+    const struct Row {
+        const char *what;
+        std::function<void()> spoil;
+    } rows[] = {
+        {"a truncated preview", [&] { writeFile(entryFile + "-a.jpg", made.preview.left(made.preview.size() / 2)); }},
+        {"a preview padded to another size", [&] { writeFile(entryFile + "-a.jpg", made.preview + "more"); }},
+        {"a link to a file of the system in place of the preview",
+         [&] {
+             QFile::remove(entryFile + "-a.jpg");
+             QFile::link("/etc/passwd", entryFile + "-a.jpg");
+         }},
+        {"a link to a picture in place of the screen image",
+         [&] {
+             QFile::remove(entryFile + "-s.jpg");
+             QFile::link(other, entryFile + "-s.jpg");
+         }},
+        {"a link in place of the entry",
+         [&] {
+             QFile::rename(entryFile + ".txt", dir.path() + "/entry.txt");
+             QFile::link(dir.path() + "/entry.txt", entryFile + ".txt");
+         }},
+        {"a picture of other dimensions and the same size",
+         [&] {
+             QByteArray bytes = readFile(other);
+             ASSERT_LT(bytes.size(), made.screen.size());
+             writeFile(entryFile + "-s.jpg", bytes + QByteArray(made.screen.size() - bytes.size(), 0));
+         }},
+        {"a folder in place of the preview",
+         [&] {
+             QFile::remove(entryFile + "-a.jpg");
+             QDir().mkpath(entryFile + "-a.jpg");
+         }},
+        {"an entry of other numbers", [&] { writeFile(entryFile + ".txt", "360 240 2048 1365 3000 2000 12 x\n"); }},
+    };
+    for (const Row &row : rows) {
+        QDir(folder).removeRecursively();
+        cache.store(key, made);
+        ImageCache::Entry entry;
+        ASSERT_TRUE(cache.lookup(key, entry)) << row.what;
+        row.spoil();
+        EXPECT_FALSE(cache.lookup(key, entry)) << row.what;
+        EXPECT_FALSE(QFileInfo::exists(entryFile + ".txt")) << row.what << ": the entry is removed";
+        EXPECT_TRUE(QFileInfo::exists("/etc/passwd"));
+        // Stored again, it is whole.
+        cache.store(key, made);
+        ASSERT_TRUE(cache.lookup(key, entry)) << row.what;
+        EXPECT_EQ(entry.preview, made.preview) << row.what;
+        EXPECT_EQ(entry.screen, made.screen) << row.what;
+    }
 }
 
 // The lists of the folders' images that a maker writes, read back.
@@ -289,15 +373,23 @@ TEST(ImageMaker, TheFolderListNamesWhatWasMadeAndARebuildTakesItFromTheCache)
     const QStringList made = QDir(s.album).entryList({"*_anteprima.jpg", "*_schermo.jpg"}, QDir::Files);
     EXPECT_EQ(made, (QStringList{"img_001_anteprima.jpg", "img_004_anteprima.jpg", "img_004_schermo.jpg"}));
 
-    // The rebuild copies the images from the cache: there, one is changed for the test.
+    // The rebuild copies the images from the cache: there, one is changed for the test into
+    // another picture of the same dimensions, its entry with it.
     const ImageCache cache(s.cache);
     ImageCache::Entry entry;
     ASSERT_TRUE(cache.lookup(cache.keyOf(s.sources[0]), entry));
-    writeFile(entry.previewFile, "from the cache");
+    const QString cached = s.cache + u'/' + QString::fromLatin1(cache.keyOf(s.sources[0]));
+    ASSERT_TRUE(writePicture(s.dir.path() + "/other.jpg", {360, 270}));
+    const QByteArray fromCache = readFile(s.dir.path() + "/other.jpg");
+    writeFile(cached + "-a.jpg", fromCache);
+    QList<QByteArray> numbers = readFile(cached + ".txt").trimmed().split(' ');
+    ASSERT_EQ(numbers.size(), 8);
+    numbers[6] = QByteArray::number(fromCache.size());
+    writeFile(cached + ".txt", numbers.join(' ') + "\n");
     for (const QString &file : made)
         QFile::remove(s.album + u'/' + file);
     s.run(jobs);
-    EXPECT_EQ(readFile(s.album + "/img_001_anteprima.jpg"), "from the cache");
+    EXPECT_EQ(readFile(s.album + "/img_001_anteprima.jpg"), fromCache);
     expectWebJpeg(readFile(s.album + "/img_004_schermo.jpg"), {1200, 900}, "screen image from the cache");
     EXPECT_EQ(imagesList(s.album), list);
 
@@ -317,6 +409,100 @@ TEST(ImageMaker, NeverWritesOntoAListedFile)
     s.run({job}, {s.sources[0], listed});
     EXPECT_EQ(readFile(listed), "a picture of the user's");
     EXPECT_TRUE(imagesList(s.album).isEmpty()) << "no preview, no entry";
+}
+
+// A photo saved again after its copy was made, before its images: in place (its size and
+// time set back, as some tools do) or by a rename over it. The images show the copy beside
+// them, and the cache never keeps them for the new file: once the new file is copied, its
+// own images come.
+TEST(ImageMaker, APictureSavedAgainAfterItsCopyNeverGetsTheImagesOfTheOld)
+{
+    for (const bool byRename : {false, true}) {
+        SCOPED_TRACE(byRename ? "by a rename" : "in place");
+        MakerSite s;
+        const ImageMaker::Job job = s.add(1, "mare.jpg", {1600, 1200});
+        const QString source = s.sources[0];
+        struct stat old;
+        ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &old), 0);
+        const QString saved = s.dir.path() + "/saved.jpg";
+        ASSERT_TRUE(writePicture(saved, {1200, 1600}));
+        if (byRename) {
+            ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(source).constData()), 0);
+        } else {
+            writeFile(source, readFile(saved));
+            const struct timespec times[2] = {old.st_atim, old.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
+        }
+        s.run({job});
+        EXPECT_EQ(imagesList(s.album).value("1").toObject().value("anteprima").toVariant(),
+                  (QVariantList{"img_001_anteprima.jpg", 360, 270}))
+            << "the copy's picture";
+        // The next build copies the new file.
+        QFile::remove(job.copy);
+        ASSERT_TRUE(QFile::copy(source, job.copy));
+        s.run({job});
+        EXPECT_EQ(imagesList(s.album).value("1").toObject().value("anteprima").toVariant(),
+                  (QVariantList{"img_001_anteprima.jpg", 270, 360}))
+            << "the new file's picture";
+        expectWebJpeg(readFile(s.album + "/img_001_anteprima.jpg"), {270, 360}, "the new preview");
+    }
+}
+
+// A progressive JPEG is read whole before the decoder gives a row: ending the program then
+// must not wait for the rest of it. Here the rest never comes (a pipe that is fed half the
+// file), so only a decoder whose reads give up on the flag returns at all.
+TEST(WebImages, ACancelledDecodeEndsInTheMiddleOfItsRead)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.path() + "/progressive.jpg";
+    ASSERT_TRUE(writePicture(picture, {.width = 3000, .height = 2000, .progressive = true}));
+    const webimages::Header header = webimages::inspect(picture);
+    ASSERT_TRUE(header.readable());
+    // More than its decoded pixels: the coefficients, held whole, are in the budget.
+    EXPECT_GT(header.memory, qint64(3000) * 2000 * 3) << "its coefficients are in the budget";
+    const QByteArray bytes = readFile(picture);
+    const QString fifo = dir.path() + "/pipe.jpg";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    Watchdog watchdog(std::chrono::seconds(20), "a decode that waits for the rest of its file");
+    std::atomic<bool> cancel = false, returned = false;
+    std::thread feeder([&] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size() / 2)), bytes.size() / 2);
+        QThread::msleep(200);
+        cancel = true;
+        // The write end stays open, so no end of file comes, until the decode has returned.
+        while (!returned)
+            QThread::msleep(10);
+        ::close(fd);
+    });
+    const Made made = webimages::make(fifo, header, cancel);
+    returned = true;
+    EXPECT_EQ(made.outcome, Made::Cancelled);
+    feeder.join();
+}
+
+// A CMYK JPEG without a profile: its images in the colours the browser gives its copy.
+TEST(WebImages, ACmykPictureWithoutProfileKeepsTheColoursOfItsCopy)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.path() + "/cmyk.jpg";
+    ASSERT_TRUE(writePicture(picture, {.width = 300, .height = 200, .cmyk = true}));
+    const std::atomic<bool> cancel = false;
+    const Made made = webimages::make(picture, webimages::inspect(picture), cancel);
+    ASSERT_EQ(made.outcome, Made::Done);
+    // Means over squares: the noise of the picture and JPEG's halved colours leave single
+    // pixels apart, and the mean of a product is not quite the product of the means (a few
+    // levels). A printer's profile in place of the browser's way is tens of levels away.
+    const QByteArray copy = readFile(picture);
+    for (const auto &[x, y] : {std::pair{0, 0}, std::pair{135, 85}, std::pair{270, 170}}) {
+        const QList<double> ink = meanOf(copy, x, y, 30, 30), shown = meanOf(made.preview, x, y, 30, 30);
+        ASSERT_EQ(ink.size(), 4);
+        ASSERT_EQ(shown.size(), 3);
+        for (int band = 0; band < 3; ++band)
+            EXPECT_NEAR(shown[band], (255 - ink[band]) * (255 - ink[3]) / 255, 12)
+                << "at " << x << "," << y << " band " << band;
+    }
 }
 
 TEST(ImageMaker, CancelledItStopsAndLeavesNoHalfWrittenImage)

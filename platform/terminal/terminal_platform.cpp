@@ -160,7 +160,11 @@ void TerminalProgress::buildEnded()
 
 void TerminalProgress::summary()
 {
-    m_out.line(view().line1);
+    const View v = view();
+    m_out.line(v.line1);
+    // The user's files kept aside, once.
+    if (!v.line2.isEmpty())
+        m_out.line(v.line2);
 }
 
 void TerminalProgress::tick()

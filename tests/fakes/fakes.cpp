@@ -357,11 +357,12 @@ std::unique_ptr<LineWriter> FaultyFileSystem::withWriteFaults(std::unique_ptr<Li
     return writer;
 }
 
-FsError FaultyFileSystem::copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop)
+FsError FaultyFileSystem::copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop,
+                                   const ExistingCheck &existing)
 {
     if (FsError e = injected(Copy, src, dst))
         return e;
-    return RealFileSystem::copyFile(src, dst, stop);
+    return RealFileSystem::copyFile(src, dst, stop, existing);
 }
 
 FsError FaultyFileSystem::placeCopy(StagedCopy &staged, const QString &src, const QString &dst,

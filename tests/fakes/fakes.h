@@ -135,7 +135,8 @@ public:
                                        const ExistingCheck &existing = {}) override;
     // Fails and logs as a create.
     std::unique_ptr<LineWriter> replace(const QString &path, FsError *error = nullptr) override;
-    FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr) override;
+    FsError copyFile(const QString &src, const QString &dst, const std::atomic<bool> *stop = nullptr,
+                     const ExistingCheck &existing = {}) override;
     // A copy's faults and its place in the log are its placing's, where its name is known:
     // a staged and placed copy fails and logs as copyFile does, once.
     FsError placeCopy(StagedCopy &staged, const QString &src, const QString &dst,

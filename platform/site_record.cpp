@@ -1,0 +1,281 @@
+#include "site_record.h"
+
+#include "native_path.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gal {
+
+namespace {
+
+constexpr char header[] = "galventorium sito 1";
+
+qint64 changeTime(const struct stat &st) { return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+
+bool readAt(int fd, char *buffer, qint64 length, qint64 at)
+{
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, buffer, size_t(length), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        buffer += n;
+        length -= n;
+        at += n;
+    }
+    return true;
+}
+
+// Compares the file open at fd with bytes that `next` hands out piece by piece.
+bool sameBytes(int fd, qint64 size, const std::function<qint64(char *, qint64, qint64)> &next)
+{
+    constexpr qint64 chunk = 1 << 18;
+    QByteArray a(chunk, Qt::Uninitialized), b(chunk, Qt::Uninitialized);
+    for (qint64 at = 0; at < size;) {
+        const qint64 n = std::min(chunk, size - at);
+        if (!readAt(fd, a.data(), n, at) || next(b.data(), n, at) != n
+            || std::memcmp(a.constData(), b.constData(), size_t(n)) != 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString keptName(const QString &path, int attempt)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const qsizetype split = dot > slash + 1 ? dot : path.size();
+    const QString mark = attempt <= 1 ? QStringLiteral(" (utente)")
+                                      : QStringLiteral(" (utente ") + QString::number(attempt) + u')';
+    return path.left(split) + mark + path.mid(split);
+}
+
+SiteRecord::~SiteRecord() { closeJournal(); }
+
+void SiteRecord::closeJournal()
+{
+    if (m_journal >= 0)
+        ::close(m_journal);
+    m_journal = -1;
+}
+
+QByteArray SiteRecord::line(const QString &key, const Entry &e)
+{
+    return (e.webImage ? "w " : "f ") + QByteArray::number(e.size) + ' ' + QByteArray::number(e.time) + ' '
+        + nativePath(key) + '\n';
+}
+
+void SiteRecord::load(const QString &folder)
+{
+    std::lock_guard lock(m_mutex);
+    closeJournal();
+    m_folder = folder;
+    m_entries.clear();
+    m_folded.clear();
+    const QByteArray path = nativePath(folder + fileName());
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat st;
+    QByteArray text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (qint64(1) << 30)) {
+        text.resize(st.st_size);
+        if (!readAt(fd, text.data(), st.st_size, 0))
+            text.clear();
+    }
+    ::close(fd);
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.isEmpty() || lines.first() != header)
+        return;
+    // A line: the kind (w: web image, f: any other file), the size, the time of the last
+    // change in nanoseconds and the path below the folder, in the bytes of the file system.
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        const qsizetype a = line.indexOf(' '), b = line.indexOf(' ', a + 1), c = line.indexOf(' ', b + 1);
+        if (a != 1 || b < 0 || c < 0 || c + 1 >= line.size())
+            continue;
+        bool sizeOk = false, timeOk = false;
+        Entry e;
+        e.webImage = line.at(0) == 'w';
+        e.size = line.mid(a + 1, b - a - 1).toLongLong(&sizeOk);
+        e.time = line.mid(b + 1, c - b - 1).toLongLong(&timeOk);
+        if (sizeOk && timeOk) {
+            const QString key = pathFromNative(line.mid(c + 1));
+            m_entries.insert(key, e);
+            m_folded.insert(key.toCaseFolded(), key);
+        }
+    }
+}
+
+QString SiteRecord::relative(const QString &path) const
+{
+    if (!path.startsWith(m_folder) || path.size() == m_folder.size())
+        return QString();
+    return path.mid(m_folder.size());
+}
+
+bool SiteRecord::heldAsItIs(const QString &key, const struct stat &st) const
+{
+    const auto found = m_entries.constFind(key);
+    return found != m_entries.constEnd() && found->size == st.st_size && found->time == changeTime(st);
+}
+
+// On a file system without letter case the file found under a name is the one the record
+// holds under that name in another case: the same size and time to the nanosecond tell it.
+bool SiteRecord::heldInAnyCase(const QString &key, const struct stat &st) const
+{
+    if (heldAsItIs(key, st))
+        return true;
+    const QStringList keys = m_folded.values(key.toCaseFolded());
+    for (const QString &other : keys)
+        if (heldAsItIs(other, st))
+            return true;
+    return false;
+}
+
+SiteRecord::OwnBytes SiteRecord::sameAs(const QByteArray &bytes)
+{
+    return [bytes](int fd, qint64 size) {
+        return size == bytes.size() && sameBytes(fd, size, [&](char *to, qint64 n, qint64 at) {
+                   std::memcpy(to, bytes.constData() + at, size_t(n));
+                   return n;
+               });
+    };
+}
+
+SiteRecord::OwnBytes SiteRecord::sameAsFile(const QString &path)
+{
+    return [path](int fd, qint64 size) {
+        const int other = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (other < 0)
+            return false;
+        struct stat st;
+        const bool same = ::fstat(other, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size
+            && sameBytes(fd, size, [&](char *to, qint64 n, qint64 at) { return readAt(other, to, n, at) ? n : 0; });
+        ::close(other);
+        return same;
+    };
+}
+
+FsError SiteRecord::makeWay(const QString &path, const OwnBytes &own)
+{
+    const QByteArray p = nativePath(path);
+    struct stat st;
+    // Only a regular file is anyone's bytes: a link gives way, a folder or a device refuses.
+    if (::lstat(p.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return fsError(err::PathFileAccess);
+    {
+        std::lock_guard lock(m_mutex);
+        if (heldInAnyCase(relative(path), st))
+            return {};
+    }
+    if (own) {
+        const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd >= 0) {
+            struct stat now;
+            const bool ours = ::fstat(fd, &now) == 0 && now.st_ino == st.st_ino && own(fd, now.st_size);
+            ::close(fd);
+            if (ours)
+                return {};
+        }
+    }
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        const QString aside = keptName(path, attempt);
+        if (::renameat2(AT_FDCWD, p.constData(), AT_FDCWD, nativePath(aside).constData(), RENAME_NOREPLACE) == 0) {
+            std::lock_guard lock(m_mutex);
+            m_kept.append(aside);
+            return {};
+        }
+        if (errno == ENOENT)
+            return {};  // gone meanwhile
+        if (errno != EEXIST)
+            return errorFromErrno(errno);
+    }
+    return errorFromErrno(EEXIST);
+}
+
+void SiteRecord::wrote(const QString &path, bool webImage)
+{
+    struct stat st;
+    if (::lstat(nativePath(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    std::lock_guard lock(m_mutex);
+    const QString key = relative(path);
+    if (key.isEmpty())
+        return;
+    if (!m_entries.contains(key))
+        m_folded.insert(key.toCaseFolded(), key);
+    const Entry e{qint64(st.st_size), changeTime(st), webImage};
+    m_entries.insert(key, e);
+    const QByteArray added = line(key, e);
+    if (added.count('\n') != 1)
+        return;
+    // The first line of a build goes into a file of the record made anew, which the
+    // following lines are added to.
+    if (m_journal < 0 && rewrite())
+        m_journal = ::open(nativePath(m_folder + fileName()).constData(),
+                           O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (m_journal >= 0 && ::write(m_journal, added.constData(), size_t(added.size())) != added.size())
+        closeJournal();
+}
+
+bool SiteRecord::save()
+{
+    std::lock_guard lock(m_mutex);
+    closeJournal();
+    return rewrite();
+}
+
+// The record's file written anew, under a temporary name renamed into place: another name
+// of the old file (a backup made with cp -al) keeps its bytes.
+bool SiteRecord::rewrite()
+{
+    QByteArray text = QByteArray(header) + '\n';
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        // Only what is still there as the program left it.
+        struct stat st;
+        if (::lstat(nativePath(m_folder + it.key()).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+            || !heldAsItIs(it.key(), st))
+            continue;
+        const QByteArray added = line(it.key(), *it);
+        if (added.count('\n') == 1)
+            text += added;
+    }
+    const QByteArray final = nativePath(m_folder + fileName());
+    const QByteArray temporary = final + ".part-" + QByteArray::number(qint64(::getpid()));
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.constData(), final.constData()) == 0;
+    if (!ok)
+        ::unlink(temporary.constData());
+    return ok;
+}
+
+bool SiteRecord::holdsWebImage(const QString &path) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_entries.constFind(relative(path));
+    return found != m_entries.constEnd() && found->webImage;
+}
+
+QStringList SiteRecord::keptAside() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_kept;
+}
+
+}  // namespace gal
