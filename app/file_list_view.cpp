@@ -1,10 +1,15 @@
 #include "file_list_view.h"
 
 #include "file_list_model.h"
+#include "list_sort.h"
+#include "progress.h"
+#include "ui_services.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QContextMenuEvent>
 #include <QHoverEvent>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -454,6 +459,77 @@ void FileListView::changeEvent(QEvent *event)
         contentsChanged();
     }
     QAbstractItemView::changeEvent(event);
+}
+
+// The right button or the menu key: the orders of the list, which is the site's order.
+void FileListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_sorting)
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("menuOrdina"));
+    QAction *byDate = menu.addAction(QStringLiteral("Ordina per data di scatto"));
+    QAction *byName = menu.addAction(QStringLiteral("Ordina per nome"));
+    QAction *reverse = menu.addAction(QStringLiteral("Inverti ordine"));
+    const bool any = m_list->count() > 1;
+    for (QAction *a : {byDate, byName, reverse})
+        a->setEnabled(any);
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex current = currentIndex();
+        const QRect r = current.isValid() ? visualRect(current) : QRect();
+        at = viewport()->mapToGlobal(r.isValid() && viewport()->rect().intersects(r) ? r.bottomLeft() : QPoint(0, 0));
+    }
+    QAction *chosen = menu.exec(at);
+    if (chosen == byDate)
+        sortList(Sort::ByDateTaken);
+    else if (chosen == byName)
+        sortList(Sort::ByName);
+    else if (chosen == reverse)
+        sortList(Sort::Reversed);
+}
+
+void FileListView::sortList(Sort order)
+{
+    const QStringList entries = m_list->entries();
+    if (order == Sort::ByName) {
+        m_list->replace(listsort::byName(entries));
+        return;
+    }
+    if (order == Sort::Reversed) {
+        m_list->replace(listsort::reversed(entries));
+        return;
+    }
+    // The dates are read on worker threads; the window repaints, shows the progress in
+    // its band and answers, with the commands that read the list held back.
+    m_sorting = true;
+    if (m_sort.lock)
+        m_sort.lock(true);
+    if (m_sort.progress)
+        m_sort.progress->sortStarted(int(entries.size()));
+    bool complete = false;
+    {
+        listsort::DateReader reader(entries);
+        // The window shows the locked commands and the progress before the first wait.
+        for (;;) {
+            if (m_sort.events && !m_sort.events->process()) {
+                reader.cancel();  // the program is ending: the list stays as it was
+                break;
+            }
+            complete = reader.waitUntilDone(20);
+            if (m_sort.progress)
+                m_sort.progress->sortRead(reader.done());
+            if (complete)
+                break;
+        }
+        if (complete)
+            m_list->replace(listsort::byDate(entries, reader.dates()));
+    }
+    if (m_sort.progress)
+        m_sort.progress->sortEnded();
+    if (m_sort.lock)
+        m_sort.lock(false);
+    m_sorting = false;
 }
 
 }  // namespace gal

@@ -5,9 +5,13 @@
 #include <QHash>
 #include <QPersistentModelIndex>
 
+#include <functional>
+
 namespace gal {
 
+class Events;
 class FileListModel;
+class ProgressModel;
 
 // The file list as a list box shows it: one line per entry, every line as high as the
 // others and as wide as the list. Where a line lies is worked out from its row alone, so
@@ -28,6 +32,17 @@ public:
     // What assistive technology sees of a row, made when it is first asked for.
     QAccessibleInterface *accessibleRow(int row);
 
+    // The context menu's sorts: the window shows their progress and keeps its commands
+    // from running meanwhile (`lock`).
+    struct SortSupport {
+        ProgressModel *progress = nullptr;
+        Events *events = nullptr;
+        std::function<void(bool locked)> lock;
+    };
+    void setSortSupport(SortSupport support) { m_sort = std::move(support); }
+    enum class Sort { ByDateTaken, ByName, Reversed };
+    void sortList(Sort order);
+
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
@@ -40,6 +55,7 @@ protected:
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void paintEvent(QPaintEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
@@ -61,6 +77,8 @@ private:
     int m_measuredRow = -1;  // the longest entry whose width is in m_contentWidth
     QPersistentModelIndex m_hover;
     QHash<int, QAccessible::Id> m_accessibleRows;
+    SortSupport m_sort;
+    bool m_sorting = false;
 };
 
 }  // namespace gal

@@ -69,6 +69,8 @@ frmALBUM::frmALBUM(SharedState &state, Platform &platform, QWidget *parent)
     createControls();
     m_controls = std::make_unique<WindowControls>(*this, *m_list, *m_listView,
                                                   QList<QWidget *>{button(u"cmdFINE"), m_progress});
+    m_listView->setSortSupport({&platform.progress, &platform.events,
+                                [this](bool locked) { m_controls->lockForBuild(locked); }});
     m_listCommands = std::make_unique<ListCommands>(*m_controls, state, platform);
     m_buildCommand = std::make_unique<BuildCommand>(*m_controls, state, platform);
     connectCommands();

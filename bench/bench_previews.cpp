@@ -7,7 +7,9 @@
 // last line, the ratio of the medians (build / tools).
 #include "bench_platform.h"
 #include "frmalbum.h"
+#include "metadata.h"
 #include "pictures.h"
+#include "tagged_pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,7 +78,16 @@ int main(int argc, char **argv)
     for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
         makers.emplace_back([&] {
             for (int i = next++; i < photoCount; i = next++)
-                if (!gal::test::writePhoto(files[i], 4000, 3000, i + 1))
+                // With the metadata a camera and a photo manager write.
+                if (!gal::test::writePhoto(files[i], 4000, 3000, i + 1)
+                    || !gal::test::writeTags(files[i], {{"Exif.Image.Make", "Canon"}, {"Exif.Image.Model", "Canon EOS R6"},
+                                                        {"Exif.Photo.DateTimeOriginal", "2024:07:03 10:28:00"},
+                                                        {"Exif.Photo.OffsetTimeOriginal", "+02:00"},
+                                                        {"Exif.Photo.ExposureTime", "1/250"}, {"Exif.Photo.FNumber", "8/1"},
+                                                        {"Exif.Photo.ISOSpeedRatings", "100"}, {"Exif.Photo.FocalLength", "24/1"},
+                                                        {"Exif.Photo.LensModel", "RF24-105mm F4 L IS USM"},
+                                                        {"Xmp.dc.description", "Il lago all'alba"},
+                                                        {"Iptc.Application2.Caption", "Il lago all'alba"}}))
                     ++failed;
         });
     for (std::thread &t : makers)
@@ -121,7 +132,9 @@ int main(int argc, char **argv)
     for (int round = 1; round <= rounds; ++round) {
         const QString out = work.path() + QStringLiteral("/sito_%1").arg(round);
         const QString home = work.path() + QStringLiteral("/casa_%1").arg(round);
+        const qint64 readBefore = gal::metadata::readingNanoseconds();
         const double b = build(out, home);
+        const double read = (gal::metadata::readingNanoseconds() - readBefore) / 1e9;
         const int previews = filesIn(out, "*_anteprima.jpg"), screens = filesIn(out, "*_schermo.jpg");
 
         const QString copy = work.path() + QStringLiteral("/copia_%1").arg(round);
@@ -134,6 +147,9 @@ int main(int argc, char **argv)
                     "(%d previews, %d screen images)\n",
                     round, b, previews, screens, static_cast<long long>(bench.messages.texts().size()), t,
                     filesIn(copy, "*_anteprima.jpg"), filesIn(copy, "*_schermo.jpg"));
+        // The workers' time is the build's time on every core; the metadata is read there.
+        std::printf("round %d: metadata read in %.3f s of the workers' time, %.2f %% of the build's %.3f s on %s cores\n",
+                    round, read, 100 * read / (b * nproc.toInt()), b, qPrintable(nproc));
         if (previews != photoCount || screens != photoCount)
             return 1;
         buildTimes.append(b);
@@ -144,8 +160,10 @@ int main(int argc, char **argv)
             QDir(home).removeRecursively();
     }
     // A rebuild of the same files takes their images from the cache of the last round.
+    const qint64 readBefore = gal::metadata::readingNanoseconds();
     const double warm = build(work.path() + "/sito_di_nuovo", work.path() + QStringLiteral("/casa_%1").arg(rounds));
-    std::printf("rebuild with the images in the cache: %.3f s\n", warm);
+    std::printf("rebuild with the images in the cache: %.3f s, metadata read %.3f s\n", warm,
+                (gal::metadata::readingNanoseconds() - readBefore) / 1e9);
 
     const double b = median(buildTimes), t = median(toolTimes);
     std::printf("median build %.3f s, median tools %.3f s\n", b, t);

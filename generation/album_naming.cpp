@@ -52,6 +52,7 @@ QString webAudio(int position, bool upper)
 }
 
 QString imagesData(bool upper) { return inCase(QString::fromLatin1(imagesDataName), upper); }
+QString siteData(bool upper) { return inCase(QStringLiteral("album.js"), upper); }
 
 QString copyExtension(const QString &entry, bool upper)
 {

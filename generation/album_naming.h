@@ -45,6 +45,8 @@ QString webAudio(int position, bool upper);
 // below, so that the templates name the same file.
 inline constexpr char imagesDataName[] = "immagini.js";
 QString imagesData(bool upper);
+// Beside the page: what the index tells of each album folder (ALBUM.JS / album.js).
+QString siteData(bool upper);
 
 // The extension of a file's copy: the last three characters (code points, so an emoji is
 // one) of its list entry, without surrounding blanks, in the chosen case. A character that cannot stand in a file name

@@ -1,5 +1,6 @@
 #include "album_naming.h"
 #include "html_escape.h"
+#include "image_cache.h"
 #include "image_maker.h"
 #include "page_run.h"
 #include "text_rules.h"
@@ -524,7 +525,7 @@ void PageRun::giveToImages()
     if (!m_images)
         return;
     const ImageMaker::Job job{m_placing.folder, m_placing.position, m_placing.copy, m_placing.Voce,
-                              m_placing.albumPath};
+                              m_placing.albumPath, m_entries.at(m_nonBlank.at(m_placing.index))};
     while (!m_stopped && !m_images->tryAdd(job)) {
         m_images->waitForRoom(20);
         reportImages();
@@ -546,6 +547,15 @@ void PageRun::waitForImages()
     if (m_stopped)
         m_images->cancel();
     reportImages();
+    writeSiteData();
+}
+
+// Beside the page, what its index tells of each album folder; never over a listed file.
+void PageRun::writeSiteData()
+{
+    const QString path = m_state.Path_Output + naming::siteData(upper());
+    if (!m_listed.holds(path))
+        writeWhole(path, m_images->siteData());
 }
 
 // The images made so far, once there are pictures among the files, out of the files handed

@@ -73,12 +73,21 @@ QString temporaryBeside(const QString &path)
 
 }  // namespace
 
-QByteArray filmFields(const FilmEntry &e)
+QString filmKind(const FilmEntry &e)
+{
+    return e.kind == media::Kind::Film ? QStringLiteral("film")
+        : e.kind == media::Kind::Sound ? QStringLiteral("musica")
+                                       : QString();
+}
+
+QByteArray filmFields(const FilmEntry &e, bool withKind)
 {
     if (e.kind == media::Kind::None)
         return QByteArray();
     const auto name = [](const QString &path) { return linkTarget(fileNamePart(path)); };
-    QByteArray out = e.kind == media::Kind::Film ? ", \"tipo\": \"film\"" : ", \"tipo\": \"musica\"";
+    QByteArray out;
+    if (withKind)
+        out += ", \"tipo\": \"" + filmKind(e).toLatin1() + "\"";
     if (e.duration >= 0)
         out += ", \"durata\": " + QByteArray::number(e.duration, 'f', 3);
     if (!e.video.isEmpty())

@@ -23,9 +23,11 @@ struct FilmEntry {
     QString audio;
 };
 
-// The list's fields of one film or sound ("tipo", "durata", "video", "audio"), each
-// beginning with ", "; empty for a picture.
-QByteArray filmFields(const FilmEntry &entry);
+// The list's fields of one film or sound ("tipo" where `withKind`, "durata", "video",
+// "audio"), each beginning with ", "; empty for a picture.
+QByteArray filmFields(const FilmEntry &entry, bool withKind = true);
+// "film" or "musica"; empty for a picture.
+QString filmKind(const FilmEntry &entry);
 
 // The bounds of one film's web version: the time its conversion may take, the bytes it may write.
 struct FilmLimits {

@@ -19,3 +19,25 @@ QByteArray visibleText(const QString &text)
 }
 
 }  // namespace gal
+
+namespace gal {
+
+QByteArray scriptString(const QString &text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'"' || u == u'\\') {
+            out += u'\\';
+            out += c;
+        } else if (u < 0x20 || u == u'<' || u == u'>' || u == u'&' || u == 0x7F || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u") + QString::number(u, 16).rightJustified(4, u'0');
+        else
+            out += c;
+    }
+    out += u'"';
+    // Surrogate pairs become one character in UTF-8, a lone one U+FFFD.
+    return out.toUtf8();
+}
+
+}  // namespace gal

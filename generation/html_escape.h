@@ -15,3 +15,12 @@ QByteArray linkTarget(const QString &target);
 QByteArray visibleText(const QString &text);
 
 }  // namespace gal
+
+namespace gal {
+
+// A text from a file as a JSON string for a script inside a page: quotes, backslashes and
+// controls escaped, and "<", ">", "&" and the line separators written as \u escapes, so
+// that no "</script>" or "<!--" can close or open anything in the page.
+QByteArray scriptString(const QString &text);
+
+}  // namespace gal

@@ -181,7 +181,7 @@ bool readImage(const QString &path, qint64 size, const webimages::Size &dimensio
 void ImageCache::remove(const QByteArray &key) const
 {
     // The entry first, then its images: a lookup meanwhile finds no entry or all of it.
-    for (const char *suffix : {".txt", "-a.jpg", "-s.jpg"}) {
+    for (const char *suffix : {".txt", "-a.jpg", "-s.jpg", "-m.meta"}) {
         const QByteArray name = native(path(key, suffix));
         if (::unlink(name.constData()) != 0 && errno == EISDIR)
             ::rmdir(name.constData());  // an empty folder in its place

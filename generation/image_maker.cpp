@@ -6,6 +6,9 @@
 #include "native_path.h"
 #include "text_rules.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -33,6 +36,17 @@ QByteArray sizeList(const webimages::Size &s)
     return QByteArray::number(s.width) + ", " + QByteArray::number(s.height);
 }
 
+// What the index tells of a folder whose list is written.
+template <typename Results>
+void recordAlbum(int folder, const QString &albumPath, const Results &results,
+                 const QMap<int, folderdata::FileFacts> &facts, std::map<int, folderdata::Album> &albums)
+{
+    QMap<int, folderdata::Preview> previews;
+    for (auto it = results.cbegin(); it != results.cend(); ++it)
+        previews.insert(it.key(), {fileNamePart(it->preview), it->sizes.preview});
+    albums[folder] = folderdata::summary(fileNamePart(albumPath), facts, previews);
+}
+
 // glibc gives every thread that allocates a heap of its own and keeps there what it frees,
 // and it serves ever larger blocks from those heaps once large ones were freed: the pixels
 // of each build's decodes would stay with the program, build after build. Two heaps, and
@@ -50,6 +64,7 @@ void boundHeaps()
 
 ImageMaker::ImageMaker(const ListedFiles &listed, bool upper, const QString &cacheFolder, int threads)
     : m_listed(listed), m_upper(upper), m_cache(cacheFolder), m_films(listed, upper, cacheFolder, m_cancel, threads),
+      m_cacheFolder(cacheFolder),
       m_memoryBudget(memoryBudget())
 {
     boundHeaps();
@@ -136,9 +151,10 @@ void ImageMaker::writeList(std::unique_lock<std::mutex> &lock, int folder)
         return;
     const Folder done = std::move(it->second);
     m_folders.erase(it);
+    recordAlbum(folder, done.albumPath, done.results, done.facts, m_albums);
     ++m_writingLists;
     lock.unlock();
-    place(done.albumPath + u'/' + naming::imagesData(m_upper), imagesData(done.results));
+    place(done.albumPath + u'/' + naming::imagesData(m_upper), imagesData(done.results, done.facts));
     lock.lock();
     --m_writingLists;
     m_changed.notify_all();
@@ -214,7 +230,12 @@ void ImageMaker::work()
         m_changed.notify_all();  // room in the queue
         Result result;
         const bool made = !m_cancel && make(job, result);
-        finishJob(job, made ? &result : nullptr);
+        folderdata::FileFacts facts = folderdata::factsOf(job.listed);
+        if (made && facts.kind == u"altro")
+            facts.kind = QStringLiteral("foto");  // a picture by its bytes, whatever its name
+        if (!m_cancel && (made || facts.kind == u"foto"))
+            facts.meta = metadataOf(job, made ? result.cacheKey : QByteArray());
+        finishJob(job, made ? &result : nullptr, std::move(facts));
     }
 }
 
@@ -295,6 +316,7 @@ bool ImageMaker::make(const Job &job, Result &result)
     const QByteArray key = fromSource ? m_cache.keyOf(before) : QByteArray();
     if (fromCache(job, key, result)) {
         m_picturesFound.fetch_add(1, std::memory_order_relaxed);
+        result.cacheKey = key;
         return true;
     }
     const Descriptor copy(fromSource ? QString() : job.copy);
@@ -309,6 +331,7 @@ bool ImageMaker::make(const Job &job, Result &result)
     webimages::Sizes own;
     if (webimages::isOwnPreview(fd, header, own)) {
         result = named(job, own);
+        result.cacheKey = key;
         return true;
     }
     reserve(header.memory);
@@ -327,6 +350,7 @@ bool ImageMaker::make(const Job &job, Result &result)
     }
     m_cache.store(key, made);
     m_stored = true;
+    result.cacheKey = key;
     return true;
 }
 
@@ -360,7 +384,7 @@ bool ImageMaker::place(const QString &path, const QByteArray &data)
     return true;
 }
 
-void ImageMaker::finishJob(const Job &job, const Result *result)
+void ImageMaker::finishJob(const Job &job, const Result *result, folderdata::FileFacts facts)
 {
     {
         std::unique_lock lock(m_mutex);
@@ -368,6 +392,7 @@ void ImageMaker::finishJob(const Job &job, const Result *result)
         m_finished.fetch_add(1, std::memory_order_relaxed);
         if (auto it = m_folders.find(job.folder); it != m_folders.end()) {
             Folder &f = it->second;
+            f.facts.insert(job.position, std::move(facts));
             if (result) {
                 f.results.insert(job.position, *result);
                 if (result->film.kind == media::Kind::None)
@@ -380,26 +405,68 @@ void ImageMaker::finishJob(const Job &job, const Result *result)
     m_changed.notify_all();
 }
 
-QByteArray ImageMaker::imagesData(const QMap<int, Result> &results)
+QByteArray ImageMaker::imagesData(const QMap<int, Result> &results, const QMap<int, folderdata::FileFacts> &facts)
 {
     // The names are those the build gave the files, in the folder of the list.
     const auto name = [](const QString &path) { return linkTarget(fileNamePart(path)); };
+    QList<int> positions = results.keys();
+    for (const int p : facts.keys())
+        if (!results.contains(p))
+            positions.append(p);
+    std::sort(positions.begin(), positions.end());
     QByteArray out = "var IMMAGINI = {\r\n";
-    for (auto it = results.cbegin(); it != results.cend(); ++it) {
-        const webimages::Sizes &s = it->sizes;
-        QByteArray fields;
-        if (!it->preview.isEmpty())
-            fields += ", \"anteprima\": [\"" + name(it->preview) + "\", " + sizeList(s.preview) + "]";
-        if (!it->screen.isEmpty())
-            fields += ", \"schermo\": [\"" + name(it->screen) + "\", " + sizeList(s.screen) + "]";
-        if (!s.original.isEmpty())
-            fields += ", \"originale\": [" + sizeList(s.original) + "]";
-        fields += filmFields(it->film);
-        out += "\"" + QByteArray::number(it.key()) + "\": {" + fields.mid(2) + "}";
-        out += std::next(it) == results.cend() ? "\r\n" : ",\r\n";
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        const int position = positions.at(i);
+        QByteArray entry;
+        const auto it = results.constFind(position);
+        const auto f = facts.constFind(position);
+        if (it != results.cend()) {
+            const webimages::Sizes &s = it->sizes;
+            // A film without a poster has no images; its kind and what plays follow.
+            if (!it->preview.isEmpty())
+                entry += ", \"anteprima\": [\"" + name(it->preview) + "\", " + sizeList(s.preview) + "]";
+            if (!it->screen.isEmpty())
+                entry += ", \"schermo\": [\"" + name(it->screen) + "\", " + sizeList(s.screen) + "]";
+            if (!s.original.isEmpty())
+                entry += ", \"originale\": [" + sizeList(s.original) + "]";
+            entry += filmFields(it->film, f == facts.cend());
+            entry = entry.mid(2);
+        }
+        if (f != facts.cend()) {
+            folderdata::FileFacts known = *f;
+            // A film's or a sound's kind as the tools read it, not as its name suggests.
+            if (it != results.cend() && it->film.kind != media::Kind::None)
+                known.kind = filmKind(it->film);
+            const QByteArray more = folderdata::fields(known);
+            if (!more.isEmpty())
+                entry += (entry.isEmpty() ? "" : ", ") + more;
+        }
+        out += "\"" + QByteArray::number(position) + "\": {" + entry + "}";
+        out += i + 1 == positions.size() ? "\r\n" : ",\r\n";
     }
     out += "};\r\n";
     return out;
+}
+
+QByteArray ImageMaker::siteData()
+{
+    std::lock_guard lock(m_mutex);
+    return folderdata::siteData(m_albums);
+}
+
+metadata::Metadata ImageMaker::metadataOf(const Job &job, const QByteArray &key) const
+{
+    const QString cached = key.isEmpty() ? QString() : m_cacheFolder + u'/' + QString::fromLatin1(key) + QStringLiteral("-m.meta");
+    metadata::Metadata m;
+    if (!cached.isEmpty()) {
+        QFile file(cached);
+        if (file.open(QIODevice::ReadOnly) && metadata::deserialized(file.read(1 << 20), m))
+            return m;
+    }
+    m = metadata::read(job.copy);
+    if (!cached.isEmpty() && QDir().mkpath(m_cacheFolder))
+        writeWhole(cached, metadata::serialized(m));
+    return m;
 }
 
 void ImageMaker::reserve(qint64 bytes)

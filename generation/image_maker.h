@@ -1,6 +1,7 @@
 #pragma once
 
 #include "film_maker.h"
+#include "folder_data.h"
 #include "image_cache.h"
 #include "web_images.h"
 
@@ -37,6 +38,7 @@ public:
         QString copy;       // the file decoded
         QString source;     // the listed file it was copied from, for the cache
         QString albumPath;  // the album folder, without a closing "/"
+        QString listed;     // the entry as the list holds it, for the site's data
     };
 
     // threads 0: one per core.
@@ -72,9 +74,13 @@ public:
         QString preview;
         QString screen;  // empty: the copy serves
         FilmEntry film;  // a film's or a sound's; its poster is the preview and the screen image
+        QByteArray cacheKey;  // the cache's key of the file the images came from; empty: none
     };
     // The list of one folder, by position, as the menu and the picture pages read it.
-    static QByteArray imagesData(const QMap<int, Result> &results);
+    static QByteArray imagesData(const QMap<int, Result> &results,
+                                 const QMap<int, folderdata::FileFacts> &facts = {});
+    // The site's data of the album folders whose lists are written, by folder number.
+    QByteArray siteData();
 
 private:
     struct Folder {
@@ -82,6 +88,7 @@ private:
         int pending = 0;
         bool closed = false;
         QMap<int, Result> results;
+        QMap<int, folderdata::FileFacts> facts;  // of every file, a picture or not
     };
     void work();
     void spinForJob();
@@ -91,7 +98,10 @@ private:
     bool makeFilm(const Job &job, Result &result);
     Result named(const Job &job, const webimages::Sizes &sizes) const;
     bool place(const QString &path, const QByteArray &data);
-    void finishJob(const Job &job, const Result *result);
+    void finishJob(const Job &job, const Result *result, folderdata::FileFacts facts);
+    // Read once per picture: kept in the cache beside its web images, under the key its
+    // images came by (none where the listed file no longer holds the copy's bytes).
+    metadata::Metadata metadataOf(const Job &job, const QByteArray &key) const;
     void writeList(std::unique_lock<std::mutex> &lock, int folder);
     void reserve(qint64 bytes);
     void release(qint64 bytes);
@@ -117,6 +127,8 @@ private:
     size_t m_maxQueued = 0;
     int m_running = 0;  // jobs taken by workers, not yet finished
     std::map<int, Folder> m_folders;
+    std::map<int, folderdata::Album> m_albums;
+    QString m_cacheFolder;
     int m_writingLists = 0;
     bool m_ending = false;
 

@@ -103,6 +103,7 @@ private:
     QString renameListed(const ListedFile &file, const QString &wanted);
     void giveToImages();
     void waitForImages();
+    void writeSiteData();
     void reportImages();
     void Separa_Percorso();
     void writeCell(const QString &copyInFolder);

@@ -166,6 +166,31 @@ void ProgressModel::buildEnded()
     changed();
 }
 
+void ProgressModel::sortStarted(int total)
+{
+    m_phase = Phase::Sort;
+    m_start = now();
+    m_sortTotal = total;
+    m_sortRead = 0;
+    changed();
+}
+
+void ProgressModel::sortRead(int done)
+{
+    if (done == m_sortRead)
+        return;
+    m_sortRead = done;
+    changed();
+}
+
+void ProgressModel::sortEnded()
+{
+    m_ended = Phase::Sort;
+    m_phase = Phase::Summary;
+    m_end = now();
+    changed();
+}
+
 void ProgressModel::commandStarted()
 {
     if (m_phase != Phase::Summary)
@@ -249,8 +274,20 @@ ProgressModel::View ProgressModel::view() const
         v.title = QString::number(percent) + u'%';
         break;
     }
+    case Phase::Sort:
+        v.line1 = QStringLiteral("Leggo le date di scatto");
+        v.line2 = QString::number(m_sortRead) + QStringLiteral(" di ") + QString::number(m_sortTotal)
+            + QStringLiteral(", ") + clock;
+        v.title = QString::number(m_sortTotal > 0 ? qint64(m_sortRead) * 100 / m_sortTotal : 100) + u'%';
+        v.bar = true;
+        v.barMaximum = qMax(m_sortTotal, 1);
+        v.barValue = m_sortTotal > 0 ? m_sortRead : 1;
+        break;
     case Phase::Summary:
-        if (m_ended == Phase::Scan) {
+        if (m_ended == Phase::Sort) {
+            v.line1 = QStringLiteral("Ordinati ") + counted(m_sortTotal, "file", "files")
+                + QStringLiteral(" per data di scatto, ") + clock;
+        } else if (m_ended == Phase::Scan) {
             v.line1 = QStringLiteral("Trovati ") + counted(m_found, "file", "files") + QStringLiteral(" in ")
                 + counted(m_foldersRead, "cartella", "cartelle") + QStringLiteral(", ") + clock;
             v.line2 = passedOverText();

@@ -50,7 +50,7 @@ public:
 // ended a one-line summary that stays until the next command.
 class ProgressModel : public Progress {
 public:
-    enum class Phase { Idle, Scan, Build, Resources, Summary };
+    enum class Phase { Idle, Scan, Build, Resources, Summary, Sort };
 
     struct View {
         Phase phase = Phase::Idle;
@@ -79,6 +79,11 @@ public:
     void buildResources() override;
     void buildKeptAside(int files) override;
     void buildEnded() override;
+
+    // The file list sorted by the dates its pictures were taken: `total` files to read.
+    void sortStarted(int total);
+    void sortRead(int done);
+    void sortEnded();
 
     // A new command: the summary of the last work goes.
     void commandStarted();
@@ -133,6 +138,9 @@ private:
     int m_keptAside = 0;
     QString m_albumFolder;
     QString m_lastFolderCounted;
+    // Sort.
+    int m_sortTotal = 0;
+    int m_sortRead = 0;
 
     QElapsedTimer m_clock;
     std::function<void()> m_listener;

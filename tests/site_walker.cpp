@@ -136,7 +136,9 @@ private:
                 attribute(tag, name, decodeEntities(value));
         }
         i = i < n ? i + 1 : n;
-        if (tag == u"script" || tag == u"style") {
+        // What a page shows without scripts is followed in the browser test: its links
+        // include the positions that the folder does not fill, hidden by the style.
+        if (tag == u"script" || tag == u"style" || tag == u"noscript") {
             const qsizetype end = text.indexOf(QString("</") + tag, i, Qt::CaseInsensitive);
             const qsizetype stop = end < 0 ? n : end;
             if (tag == u"style")
@@ -206,9 +208,12 @@ private:
         const QJsonObject positions = list.object();
         for (auto it = positions.begin(); it != positions.end(); ++it) {
             const QJsonObject images = it.value().toObject();
-            // A film or a sound may have no poster; a picture has its preview.
-            const bool picture = !images.contains(u"tipo") || images.contains(u"anteprima");
-            if (picture && (!images.contains(u"anteprima") || !sizeGiven(images.value(u"originale").toArray(), 0)))
+            // A file without web images is there by its facts alone, its name first.
+            const bool madeImages = images.contains(u"anteprima") || images.contains(u"schermo")
+                || images.contains(u"originale");
+            if (!madeImages && !images.value(u"nome").isString())
+                broken(it.key(), "a position with neither web images nor the file's name");
+            if (madeImages && (!images.contains(u"anteprima") || !sizeGiven(images.value(u"originale").toArray(), 0)))
                 broken(it.key(), "a position without its preview or its original size");
             if (images.contains(u"video")) {
                 const QJsonArray video = images.value(u"video").toArray();

@@ -74,6 +74,17 @@ QJsonObject imagesList(const QString &path)
     return QJsonDocument::fromJson(text).object();
 }
 
+// An entry's fields of the films and their images, without the facts every file has
+// ("nome", "cartella" and the like).
+QJsonObject mediaFields(const QJsonObject &entry)
+{
+    QJsonObject out;
+    for (const char *key : {"anteprima", "schermo", "originale", "tipo", "durata", "video", "audio"})
+        if (entry.contains(QLatin1String(key)))
+            out.insert(QLatin1String(key), entry.value(QLatin1String(key)));
+    return out;
+}
+
 double meanLuma(const QString &jpeg)
 {
     const QImage image = QImage(jpeg).convertToFormat(QImage::Format_Grayscale8);
@@ -276,7 +287,7 @@ TEST(Films, PostersWebVersionsAndKinds)
     EXPECT_FALSE(entry(5).contains("anteprima"));
     // The corrupt and the empty film: known as films by their names, nothing made for them.
     for (int n : {7, 8}) {
-        EXPECT_EQ(entry(n), (QJsonObject{{"tipo", "film"}})) << n;
+        EXPECT_EQ(mediaFields(entry(n)), (QJsonObject{{"tipo", "film"}})) << n;
         EXPECT_FALSE(QFileInfo::exists(album + naming::previewImage(n, false))) << n;
         EXPECT_FALSE(QFileInfo::exists(album + naming::webVideo(n, false))) << n;
     }
@@ -329,7 +340,8 @@ TEST(Films, WithoutFfmpeg)
     EXPECT_TRUE(summary(s).endsWith(", ffmpeg mancante: film e suoni senza versione web")) << summary(s).toStdString();
     EXPECT_TRUE(summary(s).startsWith("3 files in 1 cartella, 0 avvisi")) << summary(s).toStdString();
     const QJsonObject list = imagesList(out + "dir_0001/immagini.js");
-    EXPECT_EQ(list, (QJsonObject{{"1", QJsonObject{{"tipo", "film"}}}, {"2", QJsonObject{{"tipo", "musica"}}}}));
+    EXPECT_EQ(mediaFields(list.value("1").toObject()), (QJsonObject{{"tipo", "film"}}));
+    EXPECT_EQ(mediaFields(list.value("2").toObject()), (QJsonObject{{"tipo", "musica"}}));
     EXPECT_EQ(QDir(out + "dir_0001").entryList({"*_web.*", "*_anteprima.jpg"}, QDir::Files), QStringList());
     const SiteWalk walk = walkSite(out);
     EXPECT_TRUE(walk.broken.isEmpty()) << walk.report().toStdString();

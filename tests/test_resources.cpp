@@ -245,8 +245,9 @@ TEST(ResourceSet, MenuMarkers)
 }
 
 // A picture page shows the reference of its own position (with a plain link to it for a
-// browser without scripts) and holds the one of the next position (for its next button)
-// and the next-folder marker, each on a line of its own.
+// browser without scripts, and the image such a browser shows) and holds the one of the
+// next position and the next-folder marker, for its next button with scripts and without,
+// each on a line of its own.
 TEST(ResourceSet, PicturePageMarkers)
 {
     for (bool upper : {true, false}) {
@@ -255,9 +256,9 @@ TEST(ResourceSet, PicturePageMarkers)
                                        : "galventorium_default/dir_0001/img_" + three(p) + ".htm";
             const auto ref = [upper](int q) { return (upper ? "IMG_" : "img_") + three(q) + (upper ? ".jpg" : ".JPG"); };
             const QString next = marker(nextFolderMarker);
-            QMap<QString, int> expected{{ref(p), 2}, {upper ? next.toUpper() : next, 1}};
+            QMap<QString, int> expected{{ref(p), 3}, {upper ? next.toUpper() : next, 2}};
             if (p < naming::maxPosition)
-                expected.insert(ref(p + 1), 1);
+                expected.insert(ref(p + 1), 2);
             ASSERT_EQ(markerLines(name), expected) << name.toStdString();
         }
     }

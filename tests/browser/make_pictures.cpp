@@ -2,9 +2,11 @@
 //   gal_make_pictures photo WIDTH HEIGHT SEED FILE   a photograph's detail (JPEG, TIF, ...)
 //   gal_make_pictures plain WIDTH HEIGHT FILE        a gradient, small and quick
 //   gal_make_pictures metafile FILE                  a Windows metafile
+//   gal_make_pictures tag FILE KEY=VALUE...           metadata written by exiv2 (tagged_pictures.h)
 // The format follows the file's extension.
 
 #include "pictures.h"
+#include "tagged_pictures.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,7 +26,14 @@ int main(int argc, char **argv)
         QFile file(a[1]);
         ok = file.open(QIODevice::WriteOnly) && file.write(gal::test::metafile()) > 0;
     }
-    else
+    else if (a.size() >= 3 && a[0] == u"tag") {
+        gal::test::Tags tags;
+        for (const QString &pair : a.mid(2)) {
+            const qsizetype eq = pair.indexOf(u'=');
+            tags.emplace_back(pair.left(eq).toStdString(), pair.mid(eq + 1).toUtf8());
+        }
+        ok = gal::test::writeTags(a[1], tags);
+    } else
         std::fputs("usage: gal_make_pictures photo WIDTH HEIGHT SEED FILE | plain WIDTH HEIGHT FILE | metafile FILE\n",
                    stderr);
     return ok ? 0 : 1;

@@ -263,7 +263,7 @@ export async function phoneChecks({ browser, builder, pictures, programDir, work
     for (const reducedMotion of ['reduce', 'no-preference']) {
       const { context, page } = await newPage(DESKTOP, { reducedMotion });
       await page.goto(`${base}/sito/index.htm`, { waitUntil: 'load' });
-      const marquee = page.locator('marquee');
+      const marquee = page.locator('.testo-titolo .titolo');
       await page.waitForTimeout(300);
       const first = await marquee.screenshot();
       await page.waitForTimeout(800);

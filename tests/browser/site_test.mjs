@@ -231,13 +231,20 @@ async function walkPictures(site, page, n) {
     if (!(await follow(site, page, 'a[title="Foto precedente"]', `previous picture before ${position}`))) return;
     expectAt(site, page, pictureFile(site, n, position - 1), `previous picture before ${position} in folder ${n}`);
   }
-  if ((await page.locator('a[title="Foto precedente"]').count()) !== 0)
-    fail(`${site.name}: the first picture of folder ${n} offers a previous picture`);
+  // Browsing runs on across the folders: the first picture leads back to the folder before.
+  if (n === 1) {
+    if ((await page.locator('a[title="Foto precedente"]').count()) !== 0)
+      fail(`${site.name}: the first picture of the first folder offers a previous picture`);
+  } else {
+    await page.waitForSelector('a[title="Foto precedente"]', { timeout: 5000 }).catch(() => {});
+    if (await follow(site, page, 'a[title="Foto precedente"]', 'previous before the first picture'))
+      expectAt(site, page, pictureFile(site, n - 1, filesIn(site, n - 1)), `previous before the first picture of folder ${n}`);
+  }
   await open(site, page, pictureFile(site, n, count));
   const next = page.locator('#successiva[href]');
   if (count === site.max) {
     if (await follow(site, page, '#successiva[href]', 'next after the last picture')) {
-      const expected = n === site.folders ? site.index : menuFile(site, n + 1);
+      const expected = n === site.folders ? site.index : pictureFile(site, n + 1, 1);
       expectAt(site, page, expected, `next after the last picture of folder ${n}`);
     }
   } else if ((await next.count()) !== 0) {
