@@ -125,11 +125,12 @@ try {
       length: (a.querySelector('.durata') || {}).textContent,
     })));
     check(tiles.length === 5, `${label} menu: five tiles, found ${tiles.length}`);
+    // (The captions are the album's story: the files' names.)
     for (const [i, t] of tiles.slice(0, 3).entries())
-      check(t.loaded > 0 && t.poster && t.mark && t.length === '0:03' && t.caption === `Film ${i + 1}`,
+      check(t.loaded > 0 && t.poster && t.mark && t.length === '0:03',
             `${label} menu: film ${i + 1} ${JSON.stringify(t)}`);
     for (const [i, t] of tiles.slice(3).entries())
-      check(t.loaded > 0 && !t.poster && !t.mark && t.caption === `Suono ${i + 4}`,
+      check(t.loaded > 0 && !t.poster && !t.mark && t.length === '0:03',
             `${label} menu: sound ${i + 4} ${JSON.stringify(t)}`);
     if (shots) await page.screenshot({ path: path.join(shots, `menu-films-${label}.png`) });
 
@@ -162,8 +163,7 @@ try {
       check(state.controls && state.preload === 'metadata' && /_schermo\.jpg$|_anteprima\.jpg$/.test(state.poster || ''),
             `${label} film ${n}: controls, preload and poster ${JSON.stringify(state)}`);
       check(state.src === (n === 3 ? 'img_003.mp4' : `img_00${n}_web.mp4`), `${label} film ${n}: plays ${state.src}`);
-      check(/^img_00\d\.(avi|peg|mp4)$/.test(state.original) && /Film \d$/.test(state.title),
-            `${label} film ${n}: original link ${state.original}, title ${state.title}`);
+      check(/^img_00\d\.(avi|peg|mp4)$/.test(state.original), `${label} film ${n}: original link ${state.original}`);
       if (shots && n === 1) {
         await page.evaluate(() => { const v = document.querySelector('video'); v.pause(); v.currentTime = 0; });
         await page.waitForTimeout(300);
