@@ -41,6 +41,16 @@ QString screenImage(int position, bool upper)
     return inCase(QStringLiteral("img_") + threeDigits(position) + QStringLiteral("_schermo.jpg"), upper);
 }
 
+QString webVideo(int position, bool upper)
+{
+    return inCase(QStringLiteral("img_") + threeDigits(position) + QStringLiteral("_web.mp4"), upper);
+}
+
+QString webAudio(int position, bool upper)
+{
+    return inCase(QStringLiteral("img_") + threeDigits(position) + QStringLiteral("_web.m4a"), upper);
+}
+
 QString imagesData(bool upper) { return inCase(QString::fromLatin1(imagesDataName), upper); }
 QString siteData(bool upper) { return inCase(QStringLiteral("album.js"), upper); }
 

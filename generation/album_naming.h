@@ -35,6 +35,11 @@ QString menuPage(bool upper);
 // IMG_001_SCHERMO.JPG / img_001_schermo.jpg.
 QString previewImage(int position, bool upper);
 QString screenImage(int position, bool upper);
+// Beside the copy of a film or a sound that browsers do not play: its web version, H.264
+// with AAC in MP4 (IMG_001_WEB.MP4 / img_001_web.mp4) or AAC alone (IMG_001_WEB.M4A /
+// img_001_web.m4a).
+QString webVideo(int position, bool upper);
+QString webAudio(int position, bool upper);
 // The folder's list of those images with their sizes, read by the menu and the picture
 // pages (IMMAGINI.JS / immagini.js). The template generator reads its name from the line
 // below, so that the templates name the same file.

@@ -548,7 +548,7 @@ void PageRun::giveToImages()
                               m_placing.albumPath, m_entries.at(m_nonBlank.at(m_placing.index))};
     // A file known by its first bytes to be no picture is not handed to the workers; its
     // name and kind still go into the folder's list.
-    if (m_placing.head && !ImageMaker::wants(*m_placing.head)) {
+    if (m_placing.head && !ImageMaker::wants(*m_placing.head, job.source)) {
         m_images->addWithoutImages(job);
         return;
     }
@@ -603,6 +603,7 @@ void PageRun::reportImages()
         m_imagesReported = now;
         m_platform.progress.buildPreviews(now.first, now.second);
     }
+    reportFilms();
 }
 
 void PageRun::Separa_Percorso()

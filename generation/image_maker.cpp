@@ -64,7 +64,8 @@ void boundHeaps()
 }  // namespace
 
 ImageMaker::ImageMaker(const ListedFiles &listed, bool upper, const QString &cacheFolder, int threads)
-    : m_listed(listed), m_upper(upper), m_cache(cacheFolder), m_cacheFolder(cacheFolder),
+    : m_listed(listed), m_upper(upper), m_cache(cacheFolder), m_films(listed, upper, cacheFolder, m_cancel, threads),
+      m_cacheFolder(cacheFolder),
       m_memoryBudget(memoryBudget())
 {
     boundHeaps();
@@ -90,7 +91,10 @@ ImageMaker::~ImageMaker()
         ::malloc_trim(0);
 }
 
-bool ImageMaker::wants(const QByteArray &head) { return webimages::mayBePicture(head); }
+bool ImageMaker::wants(const QByteArray &head, const QString &source)
+{
+    return webimages::mayBePicture(head) || media::kindByName(source) != media::Kind::None;
+}
 
 bool ImageMaker::tryAdd(Job job)
 {
@@ -334,7 +338,7 @@ bool ImageMaker::make(const Job &job, Result &result)
         return false;
     const webimages::Header header = webimages::inspect(fd);
     if (!header.readable())
-        return false;
+        return makeFilm(job, result);
     // A picture whose images cannot be made after all is no longer counted among them.
     m_picturesFound.fetch_add(1, std::memory_order_relaxed);
     webimages::Sizes own;
@@ -407,7 +411,8 @@ void ImageMaker::finishJob(const Job &job, const Result *result, folderdata::Fil
             f.facts.insert(job.position, std::move(facts));
             if (result) {
                 f.results.insert(job.position, *result);
-                m_picturesMade.fetch_add(1, std::memory_order_relaxed);
+                if (result->film.kind == media::Kind::None)
+                    m_picturesMade.fetch_add(1, std::memory_order_relaxed);
             }
             if (--f.pending == 0 && f.closed)
                 writeList(lock, job.folder);
@@ -429,15 +434,26 @@ QByteArray ImageMaker::imagesData(const QMap<int, Result> &results, const QMap<i
     for (qsizetype i = 0; i < positions.size(); ++i) {
         const int position = positions.at(i);
         QByteArray entry;
-        if (const auto it = results.constFind(position); it != results.cend()) {
+        const auto it = results.constFind(position);
+        const auto f = facts.constFind(position);
+        if (it != results.cend()) {
             const webimages::Sizes &s = it->sizes;
-            entry = "\"anteprima\": [\"" + name(it->preview) + "\", " + sizeList(s.preview) + "]";
+            // A film without a poster has no images; its kind and what plays follow.
+            if (!it->preview.isEmpty())
+                entry += ", \"anteprima\": [\"" + name(it->preview) + "\", " + sizeList(s.preview) + "]";
             if (!it->screen.isEmpty())
                 entry += ", \"schermo\": [\"" + name(it->screen) + "\", " + sizeList(s.screen) + "]";
-            entry += ", \"originale\": [" + sizeList(s.original) + "]";
+            if (!s.original.isEmpty())
+                entry += ", \"originale\": [" + sizeList(s.original) + "]";
+            entry += filmFields(it->film, f == facts.cend());
+            entry = entry.mid(2);
         }
-        if (const auto f = facts.constFind(position); f != facts.cend()) {
-            const QByteArray more = folderdata::fields(*f);
+        if (f != facts.cend()) {
+            folderdata::FileFacts known = *f;
+            // A film's or a sound's kind as the tools read it, not as its name suggests.
+            if (it != results.cend() && it->film.kind != media::Kind::None)
+                known.kind = filmKind(it->film);
+            const QByteArray more = folderdata::fields(known);
             if (!more.isEmpty())
                 entry += (entry.isEmpty() ? "" : ", ") + more;
         }

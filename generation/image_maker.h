@@ -1,5 +1,6 @@
 #pragma once
 
+#include "film_maker.h"
 #include "folder_data.h"
 #include "image_cache.h"
 #include "web_images.h"
@@ -45,9 +46,10 @@ public:
     // Cancels what is left and waits for the workers.
     ~ImageMaker();
 
-    // Whether a file whose first bytes these are (StagedCopy::head) is one to hand over: a
-    // file that would get no images and no entry in the list need not come at all.
-    static bool wants(const QByteArray &head);
+    // Whether a file whose first bytes these are (StagedCopy::head), listed as `source`, is
+    // one for the workers: a picture by its bytes, or a film or a sound by its name, which
+    // ffprobe is then asked about. Any other file only gives its facts to the list.
+    static bool wants(const QByteArray &head, const QString &source);
     // A file the workers need not look at: its facts for the folder's list, at once.
     void addWithoutImages(const Job &job);
     // False while the queue is full.
@@ -69,6 +71,7 @@ public:
     int finished() const { return m_finished.load(std::memory_order_relaxed); }
     int picturesFound() const { return m_picturesFound.load(std::memory_order_relaxed); }
     int picturesMade() const { return m_picturesMade.load(std::memory_order_relaxed); }
+    const FilmMaker &films() const { return m_films; }
 
     // A file's web images, by their names in the album folder (the copy's own name where
     // the copy serves as the preview), with their sizes.
@@ -76,6 +79,7 @@ public:
         webimages::Sizes sizes;
         QString preview;
         QString screen;  // empty: the copy serves
+        FilmEntry film;  // a film's or a sound's; its poster is the preview and the screen image
         QByteArray cacheKey;  // the cache's key of the file the images came from; empty: none
     };
     // The list of one folder, by position, as the menu and the picture pages read it.
@@ -96,6 +100,8 @@ private:
     void spinForJob();
     bool make(const Job &job, Result &result);
     bool fromCache(const Job &job, const QByteArray &key, Result &result);
+    // A file that is no picture: its poster and web version where it is a film or a sound.
+    bool makeFilm(const Job &job, Result &result);
     Result named(const Job &job, const webimages::Sizes &sizes) const;
     bool place(const QString &path, const QByteArray &data);
     void finishJob(const Job &job, const Result *result, folderdata::FileFacts facts);
@@ -115,6 +121,7 @@ private:
     std::atomic<int> m_finished = 0;
     std::atomic<int> m_picturesFound = 0;
     std::atomic<int> m_picturesMade = 0;
+    FilmMaker m_films;
 
     std::mutex m_mutex;
     std::condition_variable m_jobReady;  // workers wait for jobs

@@ -231,6 +231,7 @@ private:
     int m_imagesStagedFor = 1;   // the folder closings whose images are read ahead, up to
     bool m_imagesEarly = false;
     QHash<QString, SplitTemplate> m_split;
+    void reportFilms();
     ImageMaker *m_images = nullptr;
     std::pair<int, int> m_imagesReported{0, 0};
     Started m_started;  // the file whose copy runs

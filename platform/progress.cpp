@@ -94,6 +94,9 @@ void ProgressModel::buildStarted(int total)
     m_start = now();
     m_total = total;
     m_done = m_copied = m_folders = m_warnings = m_previews = m_previewsTotal = m_keptAside = 0;
+    m_films = m_filmsTotal = m_filmsFailed = 0;
+    m_filmToolsMissing = false;
+    m_filmsLeftMs = -1;
     m_albumFolder.clear();
     m_lastFolderCounted.clear();
     changed();
@@ -129,6 +132,17 @@ void ProgressModel::buildPreviews(int done, int total)
 {
     m_previews = done;
     m_previewsTotal = total;
+    changed();
+}
+
+void ProgressModel::buildFilms(int done, int total, int failed, bool toolsMissing, qint64 msLeft)
+{
+    m_films = done;
+    m_filmsTotal = total;
+    m_filmsFailed = failed;
+    m_filmToolsMissing = toolsMissing;
+    m_filmsLeftMs = msLeft;
+    m_filmsLeftAt = now();
     changed();
 }
 
@@ -228,16 +242,30 @@ ProgressModel::View ProgressModel::view() const
         const QString count = QString::number(m_done) + QStringLiteral(" di ") + QString::number(m_total);
         // What is done on the first line, the time and the images on the second; each line
         // stays within the 168 pixels of the band at the lengths a large build reaches.
+        const bool filesLeft = m_done < m_total;
         if (m_phase == Phase::Resources)
             v.line1 = count + QStringLiteral(" - risorse del sito");
-        else
+        // Once the files are copied, the films are what the build waits for, and the bar
+        // counts them.
+        else if (!filesLeft && m_films < m_filmsTotal) {
+            v.line1 = QStringLiteral("film ") + QString::number(m_films + 1) + QStringLiteral(" di ")
+                + QString::number(m_filmsTotal);
+            v.barMaximum = m_filmsTotal;
+            v.barValue = m_films;
+        } else {
             v.line1 = m_albumFolder.isEmpty() ? count : count + QStringLiteral(" - ") + m_albumFolder;
+        }
         if (m_warnings > 0)
             v.line1 += QStringLiteral(", ") + counted(m_warnings, "avviso", "avvisi");
         QStringList parts{clock};
-        const bool filesLeft = m_done < m_total;
+        qint64 left = -1;
         if (m_phase == Phase::Build && m_done > 0 && filesLeft && ms >= estimateAfterMs)
-            parts.append(QStringLiteral("restano ") + clockText((ms * (m_total - m_done) / m_done + 999) / 1000 * 1000));
+            left = ms * (m_total - m_done) / m_done;
+        // The films' own guess, counted down since it was told.
+        if (m_phase == Phase::Build && m_filmsLeftMs >= 0 && m_films < m_filmsTotal && ms >= estimateAfterMs)
+            left = qMax(left, qMax<qint64>(0, m_filmsLeftMs - (now() - m_filmsLeftAt)));
+        if (left >= 0)
+            parts.append(QStringLiteral("restano ") + clockText((left + 999) / 1000 * 1000));
         // How many images there are to make is known once every file is copied.
         if (m_previewsTotal > 0)
             parts.append(QStringLiteral("anteprime ") + QString::number(m_previews)
@@ -267,6 +295,12 @@ ProgressModel::View ProgressModel::view() const
             v.line1 = counted(m_copied, "file", "files") + QStringLiteral(" in ")
                 + counted(m_folders, "cartella", "cartelle") + QStringLiteral(", ")
                 + counted(m_warnings, "avviso", "avvisi") + QStringLiteral(", ") + clock;
+        // Told once here, not in a box per film.
+        if (m_ended == Phase::Build && m_filmToolsMissing)
+            v.line1 += QStringLiteral(", ffmpeg mancante: film e suoni senza versione web");
+        else if (m_ended == Phase::Build && m_filmsFailed > 0)
+            v.line1 += QStringLiteral(", ")
+                + counted(m_filmsFailed, "film o suono senza versione web", "film o suoni senza versione web");
         if (m_ended == Phase::Build && m_keptAside > 0)
             v.line2 = QStringLiteral("Tenuti a parte: ") + counted(m_keptAside, "file", "files")
                 + QStringLiteral(" (utente)");

@@ -30,6 +30,13 @@ public:
     virtual void buildWarning() = 0;
     // Previews and screen images made beside the copies, out of those to make.
     virtual void buildPreviews(int done, int total) = 0;
+    // Films and sounds: those done out of those found, those that got no web version or
+    // poster, whether the tools were missing, and the time their web versions still take
+    // (-1: not known yet).
+    virtual void buildFilms(int done, int total, int failed, bool toolsMissing, qint64 msLeft)
+    {
+        Q_UNUSED(done) Q_UNUSED(total) Q_UNUSED(failed) Q_UNUSED(toolsMissing) Q_UNUSED(msLeft)
+    }
     // The templates and images copied beside the page, after the album folders.
     virtual void buildResources() = 0;
     // Files of the user's found at the site's names, kept beside under names of their own:
@@ -68,6 +75,7 @@ public:
     void buildFileDone(const QString &albumFolder, bool copied) override;
     void buildWarning() override;
     void buildPreviews(int done, int total) override;
+    void buildFilms(int done, int total, int failed, bool toolsMissing, qint64 msLeft) override;
     void buildResources() override;
     void buildKeptAside(int files) override;
     void buildEnded() override;
@@ -121,6 +129,12 @@ private:
     int m_warnings = 0;
     int m_previews = 0;
     int m_previewsTotal = 0;
+    int m_films = 0;
+    int m_filmsTotal = 0;
+    int m_filmsFailed = 0;
+    bool m_filmToolsMissing = false;
+    qint64 m_filmsLeftMs = -1;
+    qint64 m_filmsLeftAt = 0;  // when that was told
     int m_keptAside = 0;
     QString m_albumFolder;
     QString m_lastFolderCounted;

@@ -6,7 +6,7 @@ BUILD="${GAL_BUILD_DIR:-$ROOT/build}"
 
 # What the program needs to build and run.
 RUN_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libgl-dev libxkbcommon-dev
-              libvips-dev libexiv2-dev fonts-liberation fonts-dejavu-core xdg-utils)
+              libvips-dev libexiv2-dev fonts-liberation fonts-dejavu-core xdg-utils ffmpeg)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

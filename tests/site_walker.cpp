@@ -215,6 +215,15 @@ private:
                 broken(it.key(), "a position with neither web images nor the file's name");
             if (madeImages && (!images.contains(u"anteprima") || !sizeGiven(images.value(u"originale").toArray(), 0)))
                 broken(it.key(), "a position without its preview or its original size");
+            if (images.contains(u"video")) {
+                const QJsonArray video = images.value(u"video").toArray();
+                if (!video.at(0).isString() || !sizeGiven(video, 1))
+                    broken(it.key(), "video without its name and size");
+                else
+                    check(video.at(0).toString());
+            }
+            if (images.contains(u"audio"))
+                check(images.value(u"audio").toString());
             for (const char *kind : {"anteprima", "schermo"}) {
                 if (!images.contains(QLatin1String(kind)))
                     continue;

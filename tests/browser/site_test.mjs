@@ -210,7 +210,7 @@ async function walkPictures(site, page, n) {
   for (let i = 0; i < (await tiles.count()); i++) {
     if (!(await follow(site, page, `#griglia a.foto >> nth=${i}`, `picture ${i + 1}`))) continue;
     expectAt(site, page, pictureFile(site, n, i + 1), `picture ${i + 1} of folder ${n}`);
-    const shown = page.locator('#quadro img.foto, #quadro a.file');
+    const shown = page.locator('#quadro img.foto, #quadro a.file, #quadro video, #quadro audio');
     if ((await shown.count()) !== 1) fail(`${site.name}: ${rel(site, page.url())} shows neither its picture nor its file`);
     const fileLink = page.locator('#quadro a.file');
     if ((await fileLink.count()) === 1) {
