@@ -171,7 +171,12 @@ void FilmMaker::giveSlot()
 
 bool FilmMaker::place(const QString &path, const QByteArray &data)
 {
-    return !m_listed.holds(path) && writeWhole(path, data);
+    // As the pictures' images: a user's file at the name is kept aside, and the record
+    // learns of the file.
+    if (m_listed.holds(path) || m_listed.giveWay(path, SiteRecord::sameAs(data)) || !writeWhole(path, data))
+        return false;
+    m_listed.wrote(path, true);
+    return true;
 }
 
 bool FilmMaker::make(const Job &job, Made &made)
@@ -474,7 +479,10 @@ bool FilmMaker::fromCache(const QByteArray &key, const Job &job, Made &made)
     e.duration = o.value(u"duration").toDouble(-1);
     const QString folder = job.albumPath + u'/';
     const auto copied = [this](const QString &from, const QString &to) {
-        return !m_listed.holds(to) && copyWhole(from, to);
+        if (m_listed.holds(to) || m_listed.giveWay(to, SiteRecord::sameAsFile(from)) || !copyWhole(from, to))
+            return false;
+        m_listed.wrote(to, true);
+        return true;
     };
     if (o.contains(u"poster")) {
         const QJsonArray p = o.value(u"poster").toArray();

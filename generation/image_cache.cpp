@@ -95,17 +95,20 @@ bool writeWhole(const QString &path, const QByteArray &data)
 
 bool copyWhole(const QString &source, const QString &path)
 {
-    const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+    // A cache file is read as the regular file it must be: never through a link, never
+    // waiting on a pipe or a device.
+    const int in = ::open(native(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return false;
-    const bool ok = replaceWhole(path, [&](int fd) { return copyAll(in, fd); });
+    struct stat st;
+    const bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && replaceWhole(path, [&](int fd) { return copyAll(in, fd); });
     ::close(in);
     return ok;
 }
 
 bool readWhole(const QString &path, QByteArray &out, qint64 largest)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;

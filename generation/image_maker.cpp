@@ -475,8 +475,8 @@ metadata::Metadata ImageMaker::metadataOf(const Job &job, const QByteArray &key)
     const QString cached = key.isEmpty() ? QString() : m_cacheFolder + u'/' + QString::fromLatin1(key) + QStringLiteral("-m.meta");
     metadata::Metadata m;
     if (!cached.isEmpty()) {
-        QFile file(cached);
-        if (file.open(QIODevice::ReadOnly) && metadata::deserialized(file.read(1 << 20), m))
+        QByteArray bytes;
+        if (readWhole(cached, bytes, 1 << 20) && metadata::deserialized(bytes, m))
             return m;
     }
     m = metadata::read(job.copy);

@@ -4,6 +4,8 @@
 
 #include "native_path.h"
 
+#include <QRandomGenerator>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -265,8 +267,11 @@ bool SiteRecord::rewrite()
     // A record that holds these lines already is left as it is, as the site's other files.
     if (fileHoldsBytes(m_folder + fileName(), text))
         return true;
-    const QByteArray temporary = final + ".part-" + QByteArray::number(qint64(::getpid()));
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // A name of its own: a file found at a fixed name (another name of a backup's file)
+    // would be written through.
+    const QByteArray temporary
+        = final + ".part-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return false;
     bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
