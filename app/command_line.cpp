@@ -1,8 +1,8 @@
-#include "command_line.h"
+#include "app/command_line.h"
 
-#include "command_line_options.h"
-#include "main_module.h"
-#include "window_aids.h"
+#include "app/command_line_options.h"
+#include "app/main_module.h"
+#include "app/window_aids.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,10 +19,11 @@ namespace {
 // A folder may follow, for the window.
 void addFolderArgument(QCommandLineParser &parser)
 {
-    parser.addPositionalArgument(QStringLiteral("cartella"),
-                                 QStringLiteral("La cartella di input immagini con cui si apre la finestra (di un file, "
-                                                "la sua cartella)."),
-                                 QStringLiteral("[cartella]"));
+    parser.addPositionalArgument(
+        QStringLiteral("cartella"),
+        QStringLiteral("La cartella di input immagini con cui si apre la finestra (di un file, "
+                       "la sua cartella)."),
+        QStringLiteral("[cartella]"));
 }
 
 void print(FILE *stream, const QString &text)
@@ -81,7 +82,7 @@ std::optional<int> refuseOtherArguments(QString *inputFolder)
         problem = QStringLiteral("L'opzione --") + buildOnly + QStringLiteral(" vale solo con --build");
     else if (parser.positionalArguments().size() > 1)
         problem = QStringLiteral("Argomento non previsto: ") + parser.positionalArguments().at(1)
-                  + QStringLiteral(" (si apre una sola cartella)");
+            + QStringLiteral(" (si apre una sola cartella)");
     else if (parser.positionalArguments().isEmpty())
         return std::nullopt;
     else if (const QString folder = inputFolderFor(parser.positionalArguments().first()); folder.isEmpty())

@@ -1,14 +1,14 @@
 // The build from the command line: a second face over the window's own commands. The
 // options fill the controls as a user would type them, the scans and the build run as
 // the window's buttons run them, and the terminal stands in for the boxes and the band.
-#include "build_command.h"
-#include "command_line.h"
-#include "command_line_options.h"
-#include "list_commands.h"
-#include "main_module.h"
-#include "shared_state.h"
-#include "terminal_form.h"
-#include "terminal_platform.h"
+#include "app/command_line.h"
+#include "app/command_line_options.h"
+#include "app/main_module.h"
+#include "generation/build_command.h"
+#include "medialist/list_commands.h"
+#include "platform/terminal/terminal_form.h"
+#include "platform/terminal/terminal_platform.h"
+#include "state/shared_state.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -62,7 +62,8 @@ QString readSettings(const QStringList &arguments, Settings &settings)
             return QStringLiteral("Con --build serve anche --") + required->names().constFirst();
     for (const QCommandLineOption *single : {&options.input, &options.output, &options.max, &options.perRow})
         if (parser.values(*single).size() > 1)
-            return QStringLiteral("L'opzione --") + single->names().constFirst() + QStringLiteral(" va data una volta sola");
+            return QStringLiteral("L'opzione --") + single->names().constFirst()
+                + QStringLiteral(" va data una volta sola");
     settings.input = parser.value(options.input);
     settings.output = parser.value(options.output);
     settings.extensions = parser.values(options.extension);
@@ -71,7 +72,8 @@ QString readSettings(const QStringList &arguments, Settings &settings)
         settings.extensions = {QStringLiteral("*")};
     settings.max = parser.value(options.max);
     settings.perRow = parser.value(options.perRow);
-    for (const auto &[option, value] : {std::pair{&options.max, settings.max}, std::pair{&options.perRow, settings.perRow}})
+    for (const auto &[option, value] :
+         {std::pair{&options.max, settings.max}, std::pair{&options.perRow, settings.perRow}})
         if (parser.isSet(*option) && !isWholeNumber(value))
             return QStringLiteral("L'opzione --") + option->names().constFirst()
                 + QStringLiteral(" vuole un numero intero, non: ") + value;

@@ -1,4 +1,4 @@
-#include "command_line_options.h"
+#include "app/command_line_options.h"
 
 #include <QCoreApplication>
 
@@ -6,7 +6,8 @@ namespace gal {
 
 CommandLineOptions::CommandLineOptions()
     : help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra questo aiuto ed esce.")),
-      version({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Mostra la versione del programma ed esce.")),
+      version({QStringLiteral("v"), QStringLiteral("version")},
+              QStringLiteral("Mostra la versione del programma ed esce.")),
       build(QStringLiteral("build"),
             QStringLiteral("Costruisce il sito senza finestra, con le impostazioni date dalle opzioni seguenti: "
                            "nessuno schermo richiesto, per script, server e lavori pianificati.")),
@@ -21,17 +22,21 @@ CommandLineOptions::CommandLineOptions()
                                "predefinito) cerca i tipi di immagine noti, niente cerca le cartelle. Ripetuta, le "
                                "ricerche si sommano nell'elenco, come piu' ricerche nella finestra."),
                 QStringLiteral("est")),
-      max(QStringLiteral("max"), QStringLiteral("Max. n.files per pag.HTM: i files di ogni cartella dell'album (predefinito: 9)."),
+      max(QStringLiteral("max"),
+          QStringLiteral("Max. n.files per pag.HTM: i files di ogni cartella dell'album (predefinito: 9)."),
           QStringLiteral("N")),
       perRow(QStringLiteral("per-row"),
              QStringLiteral("Max. immagini per riga della pagina (predefinito: come nella finestra, 1 fino a 54 "
                             "files, 5 oltre)."),
              QStringLiteral("N")),
-      upper(QStringLiteral("upper"), QStringLiteral("Maiuscole: i nomi del sito in lettere maiuscole (predefinito: minuscole).")),
-      noBackground(QStringLiteral("no-background"), QStringLiteral("Elimino sfondo: la pagina senza immagine di sfondo.")),
+      upper(QStringLiteral("upper"),
+            QStringLiteral("Maiuscole: i nomi del sito in lettere maiuscole (predefinito: minuscole).")),
+      noBackground(QStringLiteral("no-background"),
+                   QStringLiteral("Elimino sfondo: la pagina senza immagine di sfondo.")),
       noTitle(QStringLiteral("no-title"), QStringLiteral("Elimino titolo: la pagina senza il titolo scorrevole.")),
-      overwrite(QStringLiteral("overwrite"),
-                QStringLiteral("Sostituisce la pagina se esiste gia'; senza, la costruzione si ferma prima di scriverla.")),
+      overwrite(
+          QStringLiteral("overwrite"),
+          QStringLiteral("Sostituisce la pagina se esiste gia'; senza, la costruzione si ferma prima di scriverla.")),
       open(QStringLiteral("open"), QStringLiteral("Apre la pagina creata con il programma del desktop."))
 {
 }
@@ -51,9 +56,9 @@ void setUpParser(QCommandLineParser &parser, const CommandLineOptions &options)
                        "  galventorium --build --input CARTELLA --output PAGINA [opzioni]\n"
                        "Modelli e immagini delle pagine sono nella cartella del programma: ")
         + QCoreApplication::applicationDirPath());
-    parser.addOptions({options.help, options.version, options.build, options.input, options.output,
-                       options.extension, options.max, options.perRow, options.upper, options.noBackground,
-                       options.noTitle, options.overwrite, options.open});
+    parser.addOptions({options.help, options.version, options.build, options.input, options.output, options.extension,
+                       options.max, options.perRow, options.upper, options.noBackground, options.noTitle,
+                       options.overwrite, options.open});
 }
 
 QString helpText(const QCommandLineParser &parser)

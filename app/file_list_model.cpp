@@ -1,15 +1,12 @@
-#include "file_list_model.h"
+#include "app/file_list_model.h"
 
-#include "native_path.h"
+#include "platform/native_path.h"
 
 #include <QMetaObject>
 
 namespace gal {
 
-int FileListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_shown;
-}
+int FileListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_shown; }
 
 QVariant FileListModel::data(const QModelIndex &index, int role) const
 {

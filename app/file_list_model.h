@@ -1,6 +1,6 @@
 #pragma once
 
-#include "list_entries.h"
+#include "app/list_entries.h"
 
 #include <QAbstractListModel>
 #include <QStringList>

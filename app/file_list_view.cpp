@@ -1,13 +1,13 @@
-#include "file_list_view.h"
+#include "app/file_list_view.h"
 
-#include "file_list_model.h"
-#include "list_sort.h"
-#include "progress.h"
-#include "ui_services.h"
+#include "app/file_list_model.h"
+#include "app/list_sort.h"
+#include "platform/progress.h"
+#include "platform/ui_services.h"
 
 #include <QAccessibleWidget>
-#include <QEvent>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QHoverEvent>
 #include <QMenu>
 #include <QPaintEvent>
@@ -148,20 +148,11 @@ FileListView::~FileListView()
         QAccessible::deleteAccessibleInterface(id);
 }
 
-int FileListView::rows() const
-{
-    return m_list->rowCount();
-}
+int FileListView::rows() const { return m_list->rowCount(); }
 
-int FileListView::topRow() const
-{
-    return verticalScrollBar()->value();
-}
+int FileListView::topRow() const { return verticalScrollBar()->value(); }
 
-int FileListView::visibleRows() const
-{
-    return std::max(1, viewport()->height() / m_rowHeight);
-}
+int FileListView::visibleRows() const { return std::max(1, viewport()->height() / m_rowHeight); }
 
 qint64 FileListView::rowAt(int y) const
 {
@@ -191,15 +182,9 @@ void FileListView::scrollTo(const QModelIndex &index, ScrollHint hint)
     const int visible = visibleRows();
     int top = topRow();
     switch (hint) {
-    case PositionAtTop:
-        top = row;
-        break;
-    case PositionAtBottom:
-        top = row - visible + 1;
-        break;
-    case PositionAtCenter:
-        top = row - visible / 2;
-        break;
+    case PositionAtTop: top = row; break;
+    case PositionAtBottom: top = row - visible + 1; break;
+    case PositionAtCenter: top = row - visible / 2; break;
     case EnsureVisible:
         if (row < top)
             top = row;
@@ -229,46 +214,24 @@ QModelIndex FileListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
     int row = current.row();
     switch (cursorAction) {
     case MoveUp:
-    case MovePrevious:
-        --row;
-        break;
+    case MovePrevious: --row; break;
     case MoveDown:
-    case MoveNext:
-        ++row;
-        break;
-    case MovePageUp:
-        row -= visibleRows();
-        break;
-    case MovePageDown:
-        row += visibleRows();
-        break;
-    case MoveHome:
-        row = 0;
-        break;
-    case MoveEnd:
-        row = count - 1;
-        break;
+    case MoveNext: ++row; break;
+    case MovePageUp: row -= visibleRows(); break;
+    case MovePageDown: row += visibleRows(); break;
+    case MoveHome: row = 0; break;
+    case MoveEnd: row = count - 1; break;
     case MoveLeft:
-    case MoveRight:
-        break;
+    case MoveRight: break;
     }
     return m_list->index(std::clamp(row, 0, count - 1));
 }
 
-int FileListView::horizontalOffset() const
-{
-    return horizontalScrollBar()->value();
-}
+int FileListView::horizontalOffset() const { return horizontalScrollBar()->value(); }
 
-int FileListView::verticalOffset() const
-{
-    return topRow() * m_rowHeight;
-}
+int FileListView::verticalOffset() const { return topRow() * m_rowHeight; }
 
-bool FileListView::isIndexHidden(const QModelIndex &) const
-{
-    return false;
-}
+bool FileListView::isIndexHidden(const QModelIndex &) const { return false; }
 
 void FileListView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
 {
@@ -362,10 +325,7 @@ void FileListView::reset()
     contentsChanged();
 }
 
-void FileListView::scrollContentsBy(int, int)
-{
-    viewport()->update();
-}
+void FileListView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void FileListView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
@@ -427,8 +387,7 @@ bool FileListView::viewportEvent(QEvent *event)
         viewport()->update(visualRect(m_hover));
         m_hover = QModelIndex();
         break;
-    default:
-        break;
+    default: break;
     }
     return QAbstractItemView::viewportEvent(event);
 }

@@ -1,16 +1,16 @@
-#include "frmalbum.h"
+#include "app/frmalbum.h"
 
-#include "build_command.h"
-#include "file_list_model.h"
-#include "file_list_view.h"
-#include "list_commands.h"
-#include "pickers.h"
-#include "progress_panel.h"
-#include "qt/qt_platform.h"
-#include "window_aids.h"
-#include "window_icon.h"
-#include "window_controls.h"
-#include "wrap_button.h"
+#include "app/file_list_model.h"
+#include "app/file_list_view.h"
+#include "app/pickers.h"
+#include "app/progress_panel.h"
+#include "app/window_aids.h"
+#include "app/window_controls.h"
+#include "app/window_icon.h"
+#include "app/wrap_button.h"
+#include "generation/build_command.h"
+#include "medialist/list_commands.h"
+#include "platform/qt/qt_platform.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -67,10 +67,10 @@ frmALBUM::frmALBUM(SharedState &state, Platform &platform, QWidget *parent)
     setFont(windowFont());
     setFixedSize(twips(0, 0, layout::windowWidthTwips, layout::windowHeightTwips).size());
     createControls();
-    m_controls = std::make_unique<WindowControls>(*this, *m_list, *m_listView,
-                                                  QList<QWidget *>{button(u"cmdFINE"), m_progress});
-    m_listView->setSortSupport({&platform.progress, &platform.events,
-                                [this](bool locked) { m_controls->lockForBuild(locked); }});
+    m_controls =
+        std::make_unique<WindowControls>(*this, *m_list, *m_listView, QList<QWidget *>{button(u"cmdFINE"), m_progress});
+    m_listView->setSortSupport(
+        {&platform.progress, &platform.events, [this](bool locked) { m_controls->lockForBuild(locked); }});
     m_listCommands = std::make_unique<ListCommands>(*m_controls, state, platform);
     m_buildCommand = std::make_unique<BuildCommand>(*m_controls, state, platform);
     connectCommands();
@@ -82,10 +82,7 @@ frmALBUM::~frmALBUM() = default;
 
 FormControls &frmALBUM::controls() { return *m_controls; }
 
-QAbstractButton *frmALBUM::button(QStringView name) const
-{
-    return findChild<QAbstractButton *>(name.toString());
-}
+QAbstractButton *frmALBUM::button(QStringView name) const { return findChild<QAbstractButton *>(name.toString()); }
 
 void frmALBUM::createControls()
 {
@@ -143,9 +140,7 @@ QWidget *frmALBUM::createControl(const layout::Control &c)
         w = label;
         break;
     }
-    case Kind::TextBox:
-        w = new QLineEdit(text, parent);
-        break;
+    case Kind::TextBox: w = new QLineEdit(text, parent); break;
     case Kind::Button: {
         auto *button = new WrapButton(text, parent);
         button->setAutoDefault(false);
@@ -174,7 +169,8 @@ QWidget *frmALBUM::createControl(const layout::Control &c)
     }
     case Kind::Option: {
         // The selection options run a command of the list when they are clicked.
-        auto *option = c.name.startsWith(u"Option3_") ? new CommandOption(text, parent) : new QRadioButton(text, parent);
+        auto *option =
+            c.name.startsWith(u"Option3_") ? new CommandOption(text, parent) : new QRadioButton(text, parent);
         // The option buttons of one parent form one group, exactly one of them selected.
         auto *group = parent->findChild<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly);
         if (!group)
@@ -184,9 +180,7 @@ QWidget *frmALBUM::createControl(const layout::Control &c)
         w = option;
         break;
     }
-    case Kind::Check:
-        w = new QCheckBox(text, parent);
-        break;
+    case Kind::Check: w = new QCheckBox(text, parent); break;
     case Kind::Progress:
         m_progress = new ProgressPanel(m_platform.progress, twips(c.left, c.top, c.width, c.height), parent);
         return m_progress;
@@ -225,17 +219,23 @@ void frmALBUM::connectCommands()
         QStringView button;
         void (frmALBUM::*click)();
     } commands[] = {
-        {u"Command1", &frmALBUM::Command1_Click},     {u"Command2", &frmALBUM::Command2_Click},
-        {u"Command3", &frmALBUM::Command3_Click},     {u"Command5", &frmALBUM::Command5_Click},
-        {u"Command6", &frmALBUM::Command6_Click},     {u"Command7", &frmALBUM::Command7_Click},
-        {u"cmdCONFERMA", &frmALBUM::cmdCONFERMA_Click}, {u"cmdIns_File", &frmALBUM::cmdIns_File_Click},
-        {u"cmdCANC_FILE", &frmALBUM::cmdCANC_FILE_Click}, {u"cmdFINE", &frmALBUM::cmdFINE_Click},
+        {u"Command1", &frmALBUM::Command1_Click},
+        {u"Command2", &frmALBUM::Command2_Click},
+        {u"Command3", &frmALBUM::Command3_Click},
+        {u"Command5", &frmALBUM::Command5_Click},
+        {u"Command6", &frmALBUM::Command6_Click},
+        {u"Command7", &frmALBUM::Command7_Click},
+        {u"cmdCONFERMA", &frmALBUM::cmdCONFERMA_Click},
+        {u"cmdIns_File", &frmALBUM::cmdIns_File_Click},
+        {u"cmdCANC_FILE", &frmALBUM::cmdCANC_FILE_Click},
+        {u"cmdFINE", &frmALBUM::cmdFINE_Click},
         {u"Check1", &frmALBUM::Check1_Click},
     };
     for (const auto &c : commands)
         connect(button(c.button), &QAbstractButton::clicked, this, c.click);
     for (int i = 0; i < 2; ++i)
-        connect(button(QStringLiteral("Option3_%1").arg(i)), &QAbstractButton::clicked, this, [this, i] { Option3_Click(i); });
+        connect(button(QStringLiteral("Option3_%1").arg(i)), &QAbstractButton::clicked, this,
+                [this, i] { Option3_Click(i); });
     // It ends the program at any moment, also while a box is up.
     usableUnderDialogs(button(u"cmdFINE"));
 }
@@ -254,16 +254,52 @@ void frmALBUM::Form_Load()
 
 void frmALBUM::commandStarted() { m_platform.progress.commandStarted(); }
 
-void frmALBUM::Command1_Click() { commandStarted(); m_buildCommand->Command1_Click(); }
-void frmALBUM::Command2_Click() { commandStarted(); m_listCommands->Command2_Click(); }
-void frmALBUM::Command3_Click() { commandStarted(); folderPicker(*m_controls, m_state, m_platform); }
-void frmALBUM::Command5_Click() { commandStarted(); resultViewer(m_state, m_platform); }
-void frmALBUM::Command6_Click() { commandStarted(); outputPicker(*m_controls, m_state, m_platform); }
+void frmALBUM::Command1_Click()
+{
+    commandStarted();
+    m_buildCommand->Command1_Click();
+}
+void frmALBUM::Command2_Click()
+{
+    commandStarted();
+    m_listCommands->Command2_Click();
+}
+void frmALBUM::Command3_Click()
+{
+    commandStarted();
+    folderPicker(*m_controls, m_state, m_platform);
+}
+void frmALBUM::Command5_Click()
+{
+    commandStarted();
+    resultViewer(m_state, m_platform);
+}
+void frmALBUM::Command6_Click()
+{
+    commandStarted();
+    outputPicker(*m_controls, m_state, m_platform);
+}
 void frmALBUM::Command7_Click() { Command3_Click(); }
-void frmALBUM::cmdCONFERMA_Click() { commandStarted(); m_listCommands->cmdCONFERMA_Click(); }
-void frmALBUM::cmdIns_File_Click() { commandStarted(); m_listCommands->cmdIns_File_Click(); }
-void frmALBUM::cmdCANC_FILE_Click() { commandStarted(); m_listCommands->cmdCANC_FILE_Click(); }
-void frmALBUM::Option3_Click(int index) { commandStarted(); m_listCommands->Option3_Click(index); }
+void frmALBUM::cmdCONFERMA_Click()
+{
+    commandStarted();
+    m_listCommands->cmdCONFERMA_Click();
+}
+void frmALBUM::cmdIns_File_Click()
+{
+    commandStarted();
+    m_listCommands->cmdIns_File_Click();
+}
+void frmALBUM::cmdCANC_FILE_Click()
+{
+    commandStarted();
+    m_listCommands->cmdCANC_FILE_Click();
+}
+void frmALBUM::Option3_Click(int index)
+{
+    commandStarted();
+    m_listCommands->Option3_Click(index);
+}
 void frmALBUM::Legge_Dir(const QString &Path_Ricerca) { m_listCommands->Legge_Dir(Path_Ricerca); }
 int frmALBUM::Livello() const { return m_listCommands->Livello; }
 

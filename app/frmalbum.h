@@ -1,9 +1,9 @@
 #pragma once
 
-#include "form_controls.h"
-#include "platform.h"
-#include "shared_state.h"
-#include "window_layout.h"
+#include "app/window_layout.h"
+#include "platform/form_controls.h"
+#include "platform/platform.h"
+#include "state/shared_state.h"
 
 #include <QWidget>
 #include <memory>

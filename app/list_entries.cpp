@@ -1,4 +1,4 @@
-#include "list_entries.h"
+#include "app/list_entries.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,10 +12,7 @@ constexpr qsizetype blockUnits = qsizetype(1) << 14;
 
 }  // namespace
 
-ListEntries::ListEntries()
-{
-    m_folders.emplace_back();
-}
+ListEntries::ListEntries() { m_folders.emplace_back(); }
 
 ListEntries::~ListEntries() = default;
 

@@ -1,7 +1,7 @@
-#include "list_sort.h"
+#include "app/list_sort.h"
 
-#include "metadata.h"
-#include "text_rules.h"
+#include "generation/metadata.h"
+#include "platform/text_rules.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -44,8 +44,7 @@ void DateReader::work()
 bool DateReader::waitUntilDone(int ms)
 {
     std::unique_lock lock(m_mutex);
-    return m_finished.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_running == 0; })
-        && !m_cancel;
+    return m_finished.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_running == 0; }) && !m_cancel;
 }
 
 QStringList byDate(const QStringList &entries, const QStringList &dates)

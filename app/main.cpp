@@ -1,5 +1,5 @@
-#include "command_line.h"
-#include "main_module.h"
+#include "app/command_line.h"
+#include "app/main_module.h"
 
 int main(int argc, char **argv)
 {

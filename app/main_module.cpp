@@ -1,10 +1,10 @@
-#include "main_module.h"
+#include "app/main_module.h"
 
-#include "command_line.h"
-#include "frmalbum.h"
-#include "qt/qt_platform.h"
-#include "quit_signals.h"
-#include "window_aids.h"
+#include "app/command_line.h"
+#include "app/frmalbum.h"
+#include "app/quit_signals.h"
+#include "app/window_aids.h"
+#include "platform/qt/qt_platform.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

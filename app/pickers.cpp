@@ -1,6 +1,6 @@
-#include "pickers.h"
+#include "app/pickers.h"
 
-#include "text_rules.h"
+#include "platform/text_rules.h"
 
 namespace gal {
 

@@ -1,4 +1,4 @@
-#include "progress_panel.h"
+#include "app/progress_panel.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -54,10 +54,7 @@ ProgressPanel::ProgressPanel(ProgressModel &model, const QRect &geometry, QWidge
     m_model.setListener([this] { QMetaObject::invokeMethod(this, &ProgressPanel::refresh, Qt::QueuedConnection); });
 }
 
-ProgressPanel::~ProgressPanel()
-{
-    m_model.setListener(nullptr);
-}
+ProgressPanel::~ProgressPanel() { m_model.setListener(nullptr); }
 
 void ProgressPanel::refresh()
 {
@@ -72,7 +69,8 @@ void ProgressPanel::refresh()
     QString line1 = v.line1, line2 = v.line2;
     // A summary too long for its line goes on over the second one, at a comma.
     const QFontMetrics metrics = m_line1->fontMetrics();
-    if (v.phase == ProgressModel::Phase::Summary && line2.isEmpty() && metrics.horizontalAdvance(line1) > m_line1->width()) {
+    if (v.phase == ProgressModel::Phase::Summary && line2.isEmpty()
+        && metrics.horizontalAdvance(line1) > m_line1->width()) {
         for (qsizetype comma = line1.lastIndexOf(QStringLiteral(", ")); comma > 0;
              comma = line1.lastIndexOf(QStringLiteral(", "), comma - 1)) {
             if (metrics.horizontalAdvance(line1.left(comma + 1)) <= m_line1->width()) {

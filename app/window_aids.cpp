@@ -1,7 +1,7 @@
-#include "window_aids.h"
+#include "app/window_aids.h"
 
-#include "image_cache.h"
-#include "text_rules.h"
+#include "generation/image_cache.h"
+#include "platform/text_rules.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -36,11 +36,13 @@ const struct {
     const char16_t *control;
     const char16_t *tip;
 } toolTips[] = {
-    {u"Label7", u"Quanti file al massimo in ogni cartella dell'album (dir_0001, dir_0002, ...), da 1 a 999: "
-                u"ogni cartella ha un pulsante nella pagina indice e un suo menu"},
+    {u"Label7",
+     u"Quanti file al massimo in ogni cartella dell'album (dir_0001, dir_0002, ...), da 1 a 999: "
+     u"ogni cartella ha un pulsante nella pagina indice e un suo menu"},
     {u"txtMAX_N_FILES", u"Quanti file al massimo in ogni cartella dell'album (dir_0001, dir_0002, ...), da 1 a 999"},
-    {u"Label8", u"Quante celle al massimo in ogni riga della pagina indice; su uno schermo stretto, come quello "
-                u"di un telefono, le righe ne hanno meno"},
+    {u"Label8",
+     u"Quante celle al massimo in ogni riga della pagina indice; su uno schermo stretto, come quello "
+     u"di un telefono, le righe ne hanno meno"},
     {u"txtMAX_PER_RIGA", u"Quante celle al massimo in ogni riga della pagina indice"},
     {u"Check1", u"La pagina indice senza l'immagine di sfondo"},
     {u"Check2", u"La pagina indice senza il titolo in alto"},
@@ -135,8 +137,7 @@ protected:
             dropped(drop->mimeData()->urls().value(0));
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 

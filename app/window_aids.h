@@ -1,8 +1,8 @@
 #pragma once
 
-#include "form_controls.h"
-#include "platform.h"
-#include "shared_state.h"
+#include "platform/form_controls.h"
+#include "platform/platform.h"
+#include "state/shared_state.h"
 
 #include <QLabel>
 #include <QRadioButton>

@@ -1,7 +1,7 @@
-#include "window_controls.h"
+#include "app/window_controls.h"
 
-#include "file_list_model.h"
-#include "file_list_view.h"
+#include "app/file_list_model.h"
+#include "app/file_list_view.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -15,8 +15,7 @@ namespace gal {
 namespace {
 
 // The controls of one kind, in the order of their enumerators, found by their names.
-template <typename Widget, typename Id>
-QList<Widget *> byName(const QWidget &window)
+template <typename Widget, typename Id> QList<Widget *> byName(const QWidget &window)
 {
     const QMetaEnum ids = QMetaEnum::fromType<Id>();
     QList<Widget *> found;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form_controls.h"
+#include "platform/form_controls.h"
 
 #include <QList>
 #include <QPair>
@@ -55,7 +55,7 @@ private:
     FileListModel &m_list;
     FileListView &m_listView;
     QList<QWidget *> m_unlocked;
-    QList<QLineEdit *> m_boxes;      // by TextBox
+    QList<QLineEdit *> m_boxes;  // by TextBox
     QList<QPushButton *> m_buttons;  // by Button
     QAbstractButton *m_upperCase;
     QAbstractButton *m_check1;

@@ -8,18 +8,18 @@ namespace gal::layout {
 // What a control of the window is, and so how it is made and what it says to a screen
 // reader.
 enum class Kind {
-    Caption,     // a label naming the text box it speaks of
-    Hint,        // a label describing the control it speaks of
+    Caption,  // a label naming the text box it speaks of
+    Hint,  // a label describing the control it speaks of
     StepMarker,  // the number of the step whose button it speaks of
-    Credit,      // the credit banner
+    Credit,  // the credit banner
     TextBox,
     Button,
     FileList,
     Frame,
-    Shape,       // a rectangle drawn under the controls it frames
-    Option,      // the option buttons of one parent form one group
+    Shape,  // a rectangle drawn under the controls it frames
+    Option,  // the option buttons of one parent form one group
     Check,
-    Progress,    // the progress of a scan or a build, hidden while none runs
+    Progress,  // the progress of a scan or a build, hidden while none runs
 };
 
 // The fonts of the window: the designer's 8.25-point sans, in bold, the step numbers, and
@@ -30,8 +30,8 @@ enum class Face { Window, Bold, Step, Hint, Credit };
 enum class Look {
     Plain,
     LightYellow,  // a text box on red 255, green 255, blue 128
-    Shadow,       // light blue text, under the banner drawn again on top of it
-    OnTop,        // drawn over what lies under it, with no background of its own
+    Shadow,  // light blue text, under the banner drawn again on top of it
+    OnTop,  // drawn over what lies under it, with no background of its own
 };
 
 // One control of the window.
@@ -41,12 +41,12 @@ struct Control {
     QStringView text;  // the caption, or the text when the window is shown
     Face face = Face::Window;
     int left = 0, top = 0, width = 0, height = 0;  // twips; within the parent's area
-    int tab = 0;                                   // place in the tab order from 1; 0: none
-    QStringView speaksOf = {};                     // the control a label names, describes or numbers
-    QStringView parent = {};                       // a frame it lies in; empty: the window
+    int tab = 0;  // place in the tab order from 1; 0: none
+    QStringView speaksOf = {};  // the control a label names, describes or numbers
+    QStringView parent = {};  // a frame it lies in; empty: the window
     Look look = Look::Plain;
-    bool selected = false;                         // an option selected when the window is shown
-    QStringView accessibleName = {};               // for a control no label names
+    bool selected = false;  // an option selected when the window is shown
+    QStringView accessibleName = {};  // for a control no label names
 };
 
 // The window's client area in twips.

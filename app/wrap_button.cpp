@@ -1,4 +1,4 @@
-#include "wrap_button.h"
+#include "app/wrap_button.h"
 
 #include <QKeyEvent>
 #include <QStyleOptionButton>

@@ -4,9 +4,9 @@
 // alone and the rest, and, on its last line, the ratio of the medians.
 //
 //   bench_build [--files N] [--size BYTES] [--rounds R] [--workers W]
-#include "copy_pipeline.h"
-#include "bench_platform.h"
-#include "frmalbum.h"
+#include "app/frmalbum.h"
+#include "bench/bench_platform.h"
+#include "generation/copy_pipeline.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,8 +34,11 @@ void parse(const QStringList &args)
     for (int i = 1; i < args.size(); i += 2) {
         bool ok = i + 1 < args.size();
         const int value = ok ? args[i + 1].toInt(&ok) : 0;
-        int *target = args[i] == u"--files" ? &fileCount : args[i] == u"--size" ? &fileSize
-                    : args[i] == u"--rounds"  ? &rounds : args[i] == u"--workers" ? &workers : nullptr;
+        int *target = args[i] == u"--files" ? &fileCount
+            : args[i] == u"--size"          ? &fileSize
+            : args[i] == u"--rounds"        ? &rounds
+            : args[i] == u"--workers"       ? &workers
+                                            : nullptr;
         if (!target || !ok || value < 1) {
             std::fprintf(stderr, "usage: bench_build [--files N] [--size BYTES] [--rounds R] [--workers W]\n");
             std::exit(2);
@@ -43,7 +46,6 @@ void parse(const QStringList &args)
         *target = value;
     }
 }
-
 
 void write(const QString &path, const QByteArray &data)
 {
@@ -59,20 +61,25 @@ void write(const QString &path, const QByteArray &data)
 // pages of positions 1 to 9 in both cases.
 void writeProgramFolder(const QString &dir)
 {
-    write(dir + "/MENU.HTM", "<HTML><title>MENU IMMAGINI - PAG.1</title>\r\n<a href=\"../DIR_000P/MENU.HTM\">&lt;</a>\r\n"
-                             "<a href=\"../DIR_000S/MENU.HTM\">&gt;</a>\r\n<img src=\"IMG_001.JPG\">\r\n</HTML>\r\n");
-    write(dir + "/menu.htm", "<HTML><title>menu immagini - pag.1</title>\r\n<a href=\"../dir_000p/menu.htm\">&lt;</a>\r\n"
-                             "<a href=\"../dir_000s/menu.htm\">&gt;</a>\r\n<img src=\"img_001.jpg\">\r\n</HTML>\r\n");
+    write(dir + "/MENU.HTM",
+          "<HTML><title>MENU IMMAGINI - PAG.1</title>\r\n<a href=\"../DIR_000P/MENU.HTM\">&lt;</a>\r\n"
+          "<a href=\"../DIR_000S/MENU.HTM\">&gt;</a>\r\n<img src=\"IMG_001.JPG\">\r\n</HTML>\r\n");
+    write(dir + "/menu.htm",
+          "<HTML><title>menu immagini - pag.1</title>\r\n<a href=\"../dir_000p/menu.htm\">&lt;</a>\r\n"
+          "<a href=\"../dir_000s/menu.htm\">&gt;</a>\r\n<img src=\"img_001.jpg\">\r\n</HTML>\r\n");
     write(dir + "/INTESTAZ.HTM", "<HTML><body background=\"sfondo_1.gif\">\r\n<div align=\"center\"><center>\r\n");
     write(dir + "/PIEDE.HTM", "</body>\r\n</HTML>\r\n");
-    for (const QString &image : QStringList{"pulsante.jpg", "sfondo_1.gif", "sfondo_2.gif", "puls_sx3.jpg", "puls_su3.jpg", "puls_dx3.jpg"})
+    for (const QString &image :
+         QStringList{"pulsante.jpg", "sfondo_1.gif", "sfondo_2.gif", "puls_sx3.jpg", "puls_su3.jpg", "puls_dx3.jpg"})
         write(dir + u'/' + image, QByteArray(4096, 'i'));
     for (int p = 1; p <= 9; ++p) {
         const QByteArray n = QByteArray::number(p).rightJustified(3, '0');
         write(dir + "/galventorium_default/dir_0001/img_" + QString::fromLatin1(n) + ".htm",
-              "<HTML><body>\r\n<img src=\"img_" + n + ".jpg\">\r\n<a href=\"../dir_000s/menu.htm\">&gt;</a>\r\n</body></HTML>\r\n");
+              "<HTML><body>\r\n<img src=\"img_" + n
+                  + ".jpg\">\r\n<a href=\"../dir_000s/menu.htm\">&gt;</a>\r\n</body></HTML>\r\n");
         write(dir + "/GALVENTORIUM_DEFAULT/DIR_0001/IMG_" + QString::fromLatin1(n) + ".HTM",
-              "<HTML><body>\r\n<img src=\"IMG_" + n + ".JPG\">\r\n<a href=\"../DIR_000S/MENU.HTM\">&gt;</a>\r\n</body></HTML>\r\n");
+              "<HTML><body>\r\n<img src=\"IMG_" + n
+                  + ".JPG\">\r\n<a href=\"../DIR_000S/MENU.HTM\">&gt;</a>\r\n</body></HTML>\r\n");
     }
 }
 
@@ -118,7 +125,10 @@ double median(QList<double> values)
 QString spread(QList<double> values)
 {
     std::sort(values.begin(), values.end());
-    return QStringLiteral("%1 / %2 / %3").arg(values.first(), 0, 'f', 3).arg(median(values), 0, 'f', 3).arg(values.last(), 0, 'f', 3);
+    return QStringLiteral("%1 / %2 / %3")
+        .arg(values.first(), 0, 'f', 3)
+        .arg(median(values), 0, 'f', 3)
+        .arg(values.last(), 0, 'f', 3);
 }
 
 // The machine's load averages over 1, 5 and 15 minutes, and its cores.
@@ -127,7 +137,8 @@ QString load()
     QFile f(QStringLiteral("/proc/loadavg"));
     const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     const QList<QByteArray> parts = text.split(' ');
-    return parts.size() >= 3 ? QString::fromLatin1(parts[0] + ' ' + parts[1] + ' ' + parts[2]) + QStringLiteral(" on %1 cores").arg(QThread::idealThreadCount())
+    return parts.size() >= 3 ? QString::fromLatin1(parts[0] + ' ' + parts[1] + ' ' + parts[2])
+            + QStringLiteral(" on %1 cores").arg(QThread::idealThreadCount())
                              : QStringLiteral("unknown");
 }
 

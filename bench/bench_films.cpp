@@ -7,10 +7,10 @@
 // costs. Prints every round and, on its last line, the ratio of the medians.
 //
 //   bench_films [--each N] [--seconds S] [--size WxH] [--rounds R]
-#include "bench_platform.h"
-#include "film_maker.h"
-#include "listed_files.h"
-#include "frmalbum.h"
+#include "app/frmalbum.h"
+#include "bench/bench_platform.h"
+#include "generation/film_maker.h"
+#include "generation/listed_files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,8 +43,10 @@ void parse(const QStringList &args)
             continue;
         }
         const int value = given ? args[i + 1].toInt(&ok) : 0;
-        int *target = args[i] == u"--each" ? &each : args[i] == u"--seconds" ? &seconds
-                    : args[i] == u"--rounds" ? &rounds : nullptr;
+        int *target = args[i] == u"--each" ? &each
+            : args[i] == u"--seconds"      ? &seconds
+            : args[i] == u"--rounds"       ? &rounds
+                                           : nullptr;
         if (!target || !ok || value < 1) {
             std::fprintf(stderr, "usage: bench_films [--each N] [--seconds S] [--size WxH] [--rounds R]\n");
             std::exit(2);
@@ -125,8 +127,8 @@ int main(int argc, char **argv)
         {"mpg", {"-c:v", "mpeg2video", "-b:v", "6M", "-c:a", "mp2"}},
         {"wmv", {"-c:v", "wmv2", "-b:v", "4M", "-c:a", "wmav2"}},
         {"mov", {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac"}},
-        {"mp4", {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags",
-                 "+faststart"}},
+        {"mp4",
+         {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart"}},
     };
     const char *patterns[] = {"testsrc2", "smptehdbars", "testsrc", "rgbtestsrc", "smptebars"};
     QElapsedTimer timer;
@@ -134,11 +136,15 @@ int main(int argc, char **argv)
     QStringList files;
     for (int i = 0; i < each; ++i)
         for (const auto &k : kinds) {
-            const QString file = source + QStringLiteral("/film_%1.%2").arg(files.size() + 1, 3, 10, QChar(u'0')).arg(QLatin1String(k.name));
-            const QString video = QStringLiteral("%1=s=%2:r=25:d=%3")
-                                      .arg(QLatin1String(patterns[i % 5])).arg(size).arg(seconds);
-            QStringList args{"-hide_banner", "-v", "error", "-y", "-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
-                             QStringLiteral("sine=f=%1:d=%2").arg(220 * (i + 1)).arg(seconds), "-shortest"};
+            const QString file = source
+                + QStringLiteral("/film_%1.%2").arg(files.size() + 1, 3, 10, QChar(u'0')).arg(QLatin1String(k.name));
+            const QString video =
+                QStringLiteral("%1=s=%2:r=25:d=%3").arg(QLatin1String(patterns[i % 5])).arg(size).arg(seconds);
+            QStringList args{"-hide_banner", "-v",  "error",
+                             "-y",           "-f",  "lavfi",
+                             "-i",           video, "-f",
+                             "lavfi",        "-i",  QStringLiteral("sine=f=%1:d=%2").arg(220 * (i + 1)).arg(seconds),
+                             "-shortest"};
             args << k.codecs << file;
             if (!run("ffmpeg", args)) {
                 std::fprintf(stderr, "cannot make %s\n", qPrintable(file));
@@ -208,17 +214,20 @@ int main(int argc, char **argv)
         for (int i = 0; i < probed.size(); ++i) {
             const auto &[file, p] = probed[i];
             const QString copy = hand + u'/' + QFileInfo(file).fileName();
-            QStringList lines{commandLine("cp", {file, copy}),
-                              commandLine(tools.ffprobe, {"-v", "error", "-protocol_whitelist", "file", "-print_format",
-                                                          "json", "-show_format", "-show_streams", "file:" + copy})
-                                  + " >/dev/null",
-                              commandLine(tools.ffmpeg, gal::FilmMaker::posterArguments(
-                                                            p, copy, copy + ".png", p.duration * 0.1, true))};
+            QStringList lines{
+                commandLine("cp", {file, copy}),
+                commandLine(tools.ffprobe,
+                            {"-v", "error", "-protocol_whitelist", "file", "-print_format", "json", "-show_format",
+                             "-show_streams", "file:" + copy})
+                    + " >/dev/null",
+                commandLine(tools.ffmpeg,
+                            gal::FilmMaker::posterArguments(p, copy, copy + ".png", p.duration * 0.1, true))};
             const gal::media::Plan plan = gal::media::planFor(p);
             if (plan != gal::media::Plan::AsItIs)
-                lines.append(commandLine(tools.ffmpeg, gal::FilmMaker::webVersionArguments(
-                                                           p, plan, copy, copy + "_web.mp4", shape.threadsEach(),
-                                                           gal::FilmLimits{}.bytesPerFilm))
+                lines.append(commandLine(tools.ffmpeg,
+                                         gal::FilmMaker::webVersionArguments(p, plan, copy, copy + "_web.mp4",
+                                                                             shape.threadsEach(),
+                                                                             gal::FilmLimits{}.bytesPerFilm))
                              + " >/dev/null");
             QFile script(scripts + QStringLiteral("/%1.sh").arg(i, 3, 10, QChar(u'0')));
             if (!script.open(QIODevice::WriteOnly))
@@ -226,8 +235,9 @@ int main(int argc, char **argv)
             script.write(("set -e\n" + lines.join(u'\n') + u'\n').toUtf8());
         }
         timer.restart();
-        const bool ok = run("sh", {"-c", QStringLiteral("ls \"$1\"/*.sh | xargs -n 1 -P %1 sh").arg(shape.processes()),
-                                   "bench", scripts});
+        const bool ok = run(
+            "sh",
+            {"-c", QStringLiteral("ls \"$1\"/*.sh | xargs -n 1 -P %1 sh").arg(shape.processes()), "bench", scripts});
         const double t = timer.nsecsElapsed() / 1e9;
         if (!ok)
             return 1;

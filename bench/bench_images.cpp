@@ -10,10 +10,10 @@
 //       N progressive JPEGs of S x S pixels (15 of 15000 by default): the peak resident
 //       memory of their build against the image maker's budget, then the time from a
 //       request to end the program, made while they are decoded, to the build's return.
-#include "fakes/fakes.h"
-#include "frmalbum.h"
-#include "pictures.h"
-#include "qt/qt_platform.h"
+#include "app/frmalbum.h"
+#include "platform/qt/qt_platform.h"
+#include "tests/fakes/fakes.h"
+#include "tests/pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,8 +67,7 @@ void resetPeak()
         f.write("5");
 }
 
-template <typename Make>
-bool makeAll(const QStringList &files, Make make)
+template <typename Make> bool makeAll(const QStringList &files, Make make)
 {
     std::atomic<int> next = 0, failed = 0;
     std::vector<std::thread> makers;
@@ -103,8 +102,10 @@ int main(int argc, char **argv)
     int pictures = mode == "small" ? 20000 : mode == "progressive" ? 15 : 234;
     int builds = 12, side = 15000;
     for (int i = 2; i + 1 < args.size(); i += 2) {
-        int *target = args[i] == u"--pictures" ? &pictures : args[i] == u"--builds" ? &builds
-                    : args[i] == u"--side"     ? &side : nullptr;
+        int *target = args[i] == u"--pictures" ? &pictures
+            : args[i] == u"--builds"           ? &builds
+            : args[i] == u"--side"             ? &side
+                                               : nullptr;
         if (target)
             *target = args[i + 1].toInt();
     }
@@ -188,7 +189,8 @@ int main(int argc, char **argv)
             return 1;
         const double c = timer.nsecsElapsed() / 1e9;
         std::printf("first build %.3f s (%d previews, %lld messages), cp -r %.3f s\n", b,
-                    filesIn(work.path() + "/sito", "*_anteprima.jpg"), static_cast<long long>(messages.texts().size()), c);
+                    filesIn(work.path() + "/sito", "*_anteprima.jpg"), static_cast<long long>(messages.texts().size()),
+                    c);
         std::printf("ratio: %.2f\n", b / c);
         return 0;
     }

@@ -8,10 +8,10 @@
 // scan_listing builds this header against older versions too (bench/compare_scan), where
 // the window had no progress figures yet.
 
-#include "fakes/fakes.h"
-#include "qt/qt_platform.h"
-#if __has_include("progress.h")
-#include "progress.h"
+#include "platform/qt/qt_platform.h"
+#include "tests/fakes/fakes.h"
+#if __has_include("platform/progress.h")
+#include "platform/progress.h"
 #endif
 
 #include <QString>
@@ -34,19 +34,15 @@ private:
 enum class Shown { Real, StandIns };
 
 struct BenchPlatform {
-    explicit BenchPlatform(Shown shown, const QString &program = {})
-        : fs(program), platform{messages,
-                                shown == Shown::Real ? static_cast<Cursor &>(qtCursor) : fakeCursor,
-                                events,
-                                shown == Shown::Real ? static_cast<Screen &>(qtScreen) : fakeScreen,
-                                fs,
-                                pickers,
-                                viewer
-#if __has_include("progress.h")
-                                ,
-                                progress
+    explicit BenchPlatform(Shown shown, const QString &program = {}) : fs(program), platform
+    {
+        messages, shown == Shown::Real ? static_cast<Cursor &>(qtCursor) : fakeCursor, events,
+            shown == Shown::Real ? static_cast<Screen &>(qtScreen) : fakeScreen, fs, pickers, viewer
+#if __has_include("platform/progress.h")
+            ,
+            progress
 #endif
-                       }
+    }
     {
     }
     BenchPlatform(const BenchPlatform &) = delete;
@@ -61,7 +57,7 @@ struct BenchPlatform {
     BenchFileSystem fs;
     FakePickers pickers;
     FakeViewer viewer;
-#if __has_include("progress.h")
+#if __has_include("platform/progress.h")
     ProgressModel progress;
 #endif
     Platform platform;

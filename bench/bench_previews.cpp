@@ -7,11 +7,11 @@
 // changed, against `cp -r`; where rsync is installed, what a mirror made after the first
 // build would receive. Prints every round, min / median / max and the machine's load, and
 // on its last line the ratio of the medians (build / recipe).
-#include "bench_platform.h"
-#include "frmalbum.h"
-#include "metadata.h"
-#include "pictures.h"
-#include "tagged_pictures.h"
+#include "app/frmalbum.h"
+#include "bench/bench_platform.h"
+#include "generation/metadata.h"
+#include "tests/pictures.h"
+#include "tests/tagged_pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,7 +42,10 @@ double median(QList<double> values)
 QString spread(QList<double> values)
 {
     std::sort(values.begin(), values.end());
-    return QStringLiteral("%1 / %2 / %3").arg(values.first(), 0, 'f', 3).arg(median(values), 0, 'f', 3).arg(values.last(), 0, 'f', 3);
+    return QStringLiteral("%1 / %2 / %3")
+        .arg(values.first(), 0, 'f', 3)
+        .arg(median(values), 0, 'f', 3)
+        .arg(values.last(), 0, 'f', 3);
 }
 
 // The machine's load averages over 1, 5 and 15 minutes, and its cores.
@@ -95,14 +98,18 @@ int main(int argc, char **argv)
             for (int i = next++; i < photoCount; i = next++)
                 // With the metadata a camera and a photo manager write.
                 if (!gal::test::writePhoto(files[i], 4000, 3000, i + 1)
-                    || !gal::test::writeTags(files[i], {{"Exif.Image.Make", "Canon"}, {"Exif.Image.Model", "Canon EOS R6"},
-                                                        {"Exif.Photo.DateTimeOriginal", "2024:07:03 10:28:00"},
-                                                        {"Exif.Photo.OffsetTimeOriginal", "+02:00"},
-                                                        {"Exif.Photo.ExposureTime", "1/250"}, {"Exif.Photo.FNumber", "8/1"},
-                                                        {"Exif.Photo.ISOSpeedRatings", "100"}, {"Exif.Photo.FocalLength", "24/1"},
-                                                        {"Exif.Photo.LensModel", "RF24-105mm F4 L IS USM"},
-                                                        {"Xmp.dc.description", "Il lago all'alba"},
-                                                        {"Iptc.Application2.Caption", "Il lago all'alba"}}))
+                    || !gal::test::writeTags(files[i],
+                                             {{"Exif.Image.Make", "Canon"},
+                                              {"Exif.Image.Model", "Canon EOS R6"},
+                                              {"Exif.Photo.DateTimeOriginal", "2024:07:03 10:28:00"},
+                                              {"Exif.Photo.OffsetTimeOriginal", "+02:00"},
+                                              {"Exif.Photo.ExposureTime", "1/250"},
+                                              {"Exif.Photo.FNumber", "8/1"},
+                                              {"Exif.Photo.ISOSpeedRatings", "100"},
+                                              {"Exif.Photo.FocalLength", "24/1"},
+                                              {"Exif.Photo.LensModel", "RF24-105mm F4 L IS USM"},
+                                              {"Xmp.dc.description", "Il lago all'alba"},
+                                              {"Iptc.Application2.Caption", "Il lago all'alba"}}))
                     ++failed;
         });
     for (std::thread &t : makers)
@@ -182,8 +189,9 @@ int main(int argc, char **argv)
                     filesIn(images, "*_anteprima.jpg"), filesIn(images, "*_schermo.jpg"), c);
         // The workers' time is the build's time on every core; the metadata is read there.
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        std::printf("round %d: metadata read in %.3f s of the workers' time, %.2f %% of the build's %.3f s on %u cores\n",
-                    round, read, 100 * read / (b * cores), b, cores);
+        std::printf(
+            "round %d: metadata read in %.3f s of the workers' time, %.2f %% of the build's %.3f s on %u cores\n",
+            round, read, 100 * read / (b * cores), b, cores);
         if (previews != photoCount || screens != photoCount)
             return 1;
         buildTimes.append(b);

@@ -10,16 +10,16 @@
 // for the next run with the same arguments (it is made there when DIR is empty or
 // missing). The last line is the ratio of the medians, scan over find.
 
-#include "bench_platform.h"
-#include "frmalbum.h"
+#include "app/frmalbum.h"
+#include "bench/bench_platform.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QScrollBar>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -45,8 +45,10 @@ struct Options {
 
 [[noreturn]] void usage(const char *why)
 {
-    std::fprintf(stderr, "bench_scan: %s\nusage: bench_scan [--files N] [--shape folders|flat|wide|deep|bushy] "
-                         "[--path-length L] [--runs R] [--tree DIR]\n", why);
+    std::fprintf(stderr,
+                 "bench_scan: %s\nusage: bench_scan [--files N] [--shape folders|flat|wide|deep|bushy] "
+                 "[--path-length L] [--runs R] [--tree DIR]\n",
+                 why);
     std::exit(2);
 }
 
@@ -119,7 +121,7 @@ QByteArray padding(const QByteArray &root, int pathLength)
     for (int level = 0; missing > 1; ++level) {
         const int part = std::min(missing - 1, 200);
         pad += (pad.isEmpty() ? "" : "/") + QByteArray("livello_") + QByteArray::number(level) + '_'
-               + QByteArray(std::max(part - 10, 1), 'x');
+            + QByteArray(std::max(part - 10, 1), 'x');
         missing -= part + 1;
     }
     return pad;
@@ -300,8 +302,8 @@ int main(int argc, char **argv)
             usage("cannot make a temporary folder");
         root = temporary->path();
     }
-    const QByteArray description = QStringLiteral("files %1 shape %2 path-length %3\n")
-                                       .arg(o.files).arg(o.shape).arg(o.pathLength).toUtf8();
+    const QByteArray description =
+        QStringLiteral("files %1 shape %2 path-length %3\n").arg(o.files).arg(o.shape).arg(o.pathLength).toUtf8();
     QDir().mkpath(root);
     QFile marker(root + QStringLiteral("/../") + QDir(root).dirName() + QStringLiteral(".bench_tree"));
     const bool kept = !o.tree.isEmpty() && marker.open(QIODevice::ReadOnly) && marker.readAll() == description;
@@ -381,8 +383,8 @@ int main(int argc, char **argv)
         findTimes.push_back(find);
         gaps.push_back(gap);
         std::printf("run %d: scan %.1f ms, find %.1f ms, worst event gap %.1f ms (%d above 25 ms), repaints: %d of "
-                    "the rows, %d of the scroll bar (%.0f a second)\n", run + 1, scan, find, gap, watch.longGaps(),
-                    paints, barPaints, barPaints * 1000.0 / scan);
+                    "the rows, %d of the scroll bar (%.0f a second)\n",
+                    run + 1, scan, find, gap, watch.longGaps(), paints, barPaints, barPaints * 1000.0 / scan);
         std::fflush(stdout);
     }
     const double scanMedian = median(scanTimes);

@@ -11,8 +11,8 @@
 // Each scenario's builds run in a process of their own, so that the comparison sees its
 // exit code too. The tool builds against older versions, which the comparison needs.
 
-#include "fakes/fakes.h"
-#include "frmalbum.h"
+#include "app/frmalbum.h"
+#include "tests/fakes/fakes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,7 +34,7 @@ using gal::FaultyFileSystem;
 struct Fault {
     FaultyFileSystem::Op op;
     FaultyFileSystem::Side side;  // of a copy; Source for the operations on one path
-    QString path;                 // whole; "$" stands for the scenario's folder
+    QString path;  // whole; "$" stands for the scenario's folder
     int number;
     int times;
 };
@@ -46,7 +46,7 @@ struct Build {
     int perFolder = 9;
     QString page = QStringLiteral("$/sito/index.htm");
     QList<Fault> faults;
-    QString count;        // the count box; the list's size when empty
+    QString count;  // the count box; the list's size when empty
     std::function<void(const QString &root)> before;  // runs before this build
 };
 
@@ -56,7 +56,10 @@ struct Scenario {
     QList<Build> builds;
 };
 
-QByteArray content(int i) { return "foto " + QByteArray::number(i) + ' ' + QByteArray(i * 37 % 500, char('a' + i % 26)); }
+QByteArray content(int i)
+{
+    return "foto " + QByteArray::number(i) + ' ' + QByteArray(i * 37 % 500, char('a' + i % 26));
+}
 
 QStringList numbered(const QString &folder, const QString &pattern, int count)
 {
@@ -89,7 +92,8 @@ const QList<Scenario> &scenarios()
         const QStringList twenty = numbered(QStringLiteral("Foto/"), QStringLiteral("Foto%1.JPG"), 20);
         for (const bool upper : {false, true})
             for (const int m : {1, 4, 9})
-                s.append({QByteArray(upper ? "upper" : "lower") + "_m" + QByteArray::number(m), filesOf(twenty),
+                s.append({QByteArray(upper ? "upper" : "lower") + "_m" + QByteArray::number(m),
+                          filesOf(twenty),
                           {Build{rooted(twenty), upper, m}}});
 
         // Failed copies at the start, the middle and the end of folders and of the list,
@@ -140,17 +144,21 @@ const QList<Scenario> &scenarios()
         }
         // A listed file again later in the list, in another folder and in the same one.
         {
-            const QStringList again = {"Foto/Uno.JPG", "Foto/Due.jpg", "Foto/Uno.JPG", "Foto/Tre.gif",
+            const QStringList again = {"Foto/Uno.JPG", "Foto/Due.jpg",     "Foto/Uno.JPG", "Foto/Tre.gif",
                                        "Foto/Due.jpg", "Foto/Quattro.jpg", "Foto/Uno.JPG"};
-            s.append({"listed_again", filesOf({"Foto/Uno.JPG", "Foto/Due.jpg", "Foto/Tre.gif", "Foto/Quattro.jpg"}),
+            s.append({"listed_again",
+                      filesOf({"Foto/Uno.JPG", "Foto/Due.jpg", "Foto/Tre.gif", "Foto/Quattro.jpg"}),
                       {Build{rooted(again), false, 2}, Build{rooted(again), true, 3}}});
         }
         // Odd names: signs that links percent-encode, markup, accents, blanks, no extension.
         {
-            const QStringList odd = {"Strani/100%.jpg", "Strani/a#b.JPG", "Strani/c?d.gif", "Strani/e&f.jpg",
-                                     "Strani/<g>.mp3", "Strani/\"h\".jpg", "Strani/Caff\u00e8.JPG",
-                                     "Strani/\U0001F600.jpg", "Strani/senza punto", "Strani/con spazio .jpg",
-                                     "Strani/riga\nnuova.jpg", "Strani/pagina.htm", "Strani/x.JPG ", "Strani/y.y.y"};
+            const QStringList odd = {"Strani/100%.jpg",        "Strani/a#b.JPG",
+                                     "Strani/c?d.gif",         "Strani/e&f.jpg",
+                                     "Strani/<g>.mp3",         "Strani/\"h\".jpg",
+                                     "Strani/Caff\u00e8.JPG",  "Strani/\U0001F600.jpg",
+                                     "Strani/senza punto",     "Strani/con spazio .jpg",
+                                     "Strani/riga\nnuova.jpg", "Strani/pagina.htm",
+                                     "Strani/x.JPG ",          "Strani/y.y.y"};
             for (const bool upper : {false, true})
                 s.append({upper ? "odd_names_upper" : "odd_names_lower", filesOf(odd), {Build{rooted(odd), upper, 4}}});
         }
@@ -159,19 +167,24 @@ const QList<Scenario> &scenarios()
         {
             const QStringList ten = numbered(QStringLiteral("Foto/"), QStringLiteral("F%1.jpg"), 10);
             Build second{rooted(ten), true, 3};
-            second.faults = {{FaultyFileSystem::Copy, FaultyFileSystem::Source, QStringLiteral("$/Foto/F02.JPG"), 57, 1},
-                             {FaultyFileSystem::Copy, FaultyFileSystem::Source, QStringLiteral("$/Foto/F07.JPG"), 57, 1}};
-            Build third{rooted(ten.mid(0, 5)) + QStringList{"$/sito/dir_0001/img_002.jpg", "$/sito/DIR_0002/IMG_001.JPG"},
+            second.faults = {
+                {FaultyFileSystem::Copy, FaultyFileSystem::Source, QStringLiteral("$/Foto/F02.JPG"), 57, 1},
+                {FaultyFileSystem::Copy, FaultyFileSystem::Source, QStringLiteral("$/Foto/F07.JPG"), 57, 1}};
+            Build third{rooted(ten.mid(0, 5))
+                            + QStringList{"$/sito/dir_0001/img_002.jpg", "$/sito/DIR_0002/IMG_001.JPG"},
                         false, 2};
-            third.faults = {{FaultyFileSystem::Copy, FaultyFileSystem::Source, QStringLiteral("$/Foto/f03.jpg"), 53, 1}};
+            third.faults = {
+                {FaultyFileSystem::Copy, FaultyFileSystem::Source, QStringLiteral("$/Foto/f03.jpg"), 53, 1}};
             s.append({"rebuild_over_a_site", filesOf(ten), {Build{rooted(ten), false, 4}, second, third}});
         }
         // Entries that name files the build itself makes, missing when it starts.
         {
             const QStringList six = numbered(QStringLiteral("Foto/"), QStringLiteral("P%1.jpg"), 6);
-            s.append({"entries_the_build_makes", filesOf(six),
-                      {Build{rooted(six) + QStringList{"$/sito/dir_0001/img_001.jpg", "$/sito/dir_0002/img_001.htm",
-                                                       "$/sito/dir_0001/menu.htm"},
+            s.append({"entries_the_build_makes",
+                      filesOf(six),
+                      {Build{rooted(six)
+                                 + QStringList{"$/sito/dir_0001/img_001.jpg", "$/sito/dir_0002/img_001.htm",
+                                               "$/sito/dir_0001/menu.htm"},
                              false, 3}}});
         }
         // The resource set: the page in the program folder (its resources copied onto
@@ -183,7 +196,8 @@ const QList<Scenario> &scenarios()
             own.page = QStringLiteral("$/programma/index.htm");
             Build beside{rooted(five) + QStringList{"$/Foto/pulsante.jpg", "$/Foto/sfondo_1.gif"}, false, 3};
             beside.page = QStringLiteral("$/Foto/index.htm");
-            s.append({"resource_copies", filesOf(five + QStringList{"Foto/pulsante.jpg", "Foto/sfondo_1.gif"}),
+            s.append({"resource_copies",
+                      filesOf(five + QStringList{"Foto/pulsante.jpg", "Foto/sfondo_1.gif"}),
                       {own, beside}});
         }
         // Many files in many folders, for the read-ahead across folder boundaries.
@@ -192,7 +206,8 @@ const QList<Scenario> &scenarios()
             Build b{rooted(many), false, 4};
             for (const char *which : {"m08", "m09", "m40", "m99"})
                 b.faults.append({FaultyFileSystem::Copy, FaultyFileSystem::Source,
-                                 QStringLiteral("$/Molte/") + QString::fromLatin1(which) + QStringLiteral(".jpg"), 57, 1});
+                                 QStringLiteral("$/Molte/") + QString::fromLatin1(which) + QStringLiteral(".jpg"), 57,
+                                 1});
             s.append({"many_folders", filesOf(many), {b}});
         }
         return s;
@@ -230,8 +245,8 @@ QByteArray escaped(const QString &text)
 // with their target.
 void listTree(const QString &root, const QString &dir, QByteArray &out)
 {
-    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                            QDir::Name);
+    QStringList names =
+        QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &name : names) {
         const QString path = dir + u'/' + name;
         const QByteArray shown = escaped(path.mid(root.size()));
@@ -282,7 +297,8 @@ int runScenario(const QString &root, const Scenario &scenario, const QString &ou
         form.setText(gal::TextBox::txtNUM_FILE, b.count.isEmpty() ? QString::number(entries.size()) : b.count);
         form.setText(gal::TextBox::txtMAX_N_FILES, QString::number(b.perFolder));
         form.setText(gal::TextBox::txtNOME_FILE_HTM, at(b.page));
-        if (auto *option = window.findChild<QAbstractButton *>(b.upper ? QStringLiteral("Option1") : QStringLiteral("Option2")))
+        if (auto *option =
+                window.findChild<QAbstractButton *>(b.upper ? QStringLiteral("Option1") : QStringLiteral("Option2")))
             option->click();
         form.setEnabled(gal::Button::Command1, true);
         window.Command1_Click();

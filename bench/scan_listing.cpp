@@ -9,8 +9,8 @@
 // written on one line, every UTF-16 unit outside printable ASCII (and the
 // backslash) as \uXXXX, so that the files differ wherever two lists differ at all.
 
-#include "bench_platform.h"
-#include "frmalbum.h"
+#include "app/frmalbum.h"
+#include "bench/bench_platform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,11 +60,11 @@ struct Sequence {
 bool makeFlat(const QByteArray &dir, int count)
 {
     static const QStringList pieces = {
-        "a", "A", "b", "B", "z", "Z", "foto", "FOTO", "Foto", "_", "-", " ", "[", "^", "`", "~", "0", "1", "9", "10",
-        "é", "É", "è", "ß", "ñ", "Ω", "ω", "中", "文", "\u00ff", "\uE000", "\uFF21", "\uFF41", "\U0001F600",
-        "\U0001F4F7", ".", "..", "日本"};
-    static const QStringList endings = {".jpg", ".JPG", ".Jpg", ".gif", ".bmp", ".tif", ".wmf", ".png", ".jpg ",
-                                        ". jpg", "", ".2005.jpg"};
+        "a", "A",  "b",  "B",      "z",      "Z",      "foto",   "FOTO",       "Foto",       "_", "-",  " ",   "[",
+        "^", "`",  "~",  "0",      "1",      "9",      "10",     "é",          "É",          "è", "ß",  "ñ",   "Ω",
+        "ω", "中", "文", "\u00ff", "\uE000", "\uFF21", "\uFF41", "\U0001F600", "\U0001F4F7", ".", "..", "日本"};
+    static const QStringList endings = {".jpg", ".JPG", ".Jpg",  ".gif",  ".bmp", ".tif",
+                                        ".wmf", ".png", ".jpg ", ". jpg", "",     ".2005.jpg"};
     Sequence s;
     QSet<QString> made;
     while (made.size() < count) {
@@ -136,13 +136,41 @@ bool makeTrees(const QByteArray &root)
     if (!makeFolder(odd) || !makeFolder(odd + "/Sotto") || !makeFolder(odd + "/.nascosta")
         || !makeFolder(odd + "/con spazio ") || !makeFolder(odd + "/non utf8 \xff"))
         return false;
-    const QList<QByteArray> files = {
-        "a.jpg", "A.jpg", "a.JPG", "A.JPG", "b.jpg", "B.JPG", ".nascosto.jpg", "senza punto", "a.b.jpg",
-        "Mare. jpg", "m.jpg  ", " spazio.jpg", "100%.jpg", "a#b.jpg", "c?d.jpg", "e&f.jpg", "<g>.jpg", "\"h\".jpg",
-        "riga\nnuova.jpg", "tab\there.jpg", "back\\slash.jpg", "Caff\xc3\xa8.jpg", "Caffe\xcc\x80.jpg",
-        "\xff\xfe.jpg", "lone\xc3.jpg", "\xef\xbb\xbf" "bom.jpg", "\xed\xa0\x80.jpg", "\xf0\x9f\x98\x80.jpg", "\xef\xbc\xa1.jpg",
-        QByteArray(240, 'x') + ".jpg", "Sotto/dentro.jpg", ".nascosta/x.jpg", "con spazio /y.jpg",
-        "non utf8 \xff/z\xfe.jpg"};
+    const QList<QByteArray> files = {"a.jpg",
+                                     "A.jpg",
+                                     "a.JPG",
+                                     "A.JPG",
+                                     "b.jpg",
+                                     "B.JPG",
+                                     ".nascosto.jpg",
+                                     "senza punto",
+                                     "a.b.jpg",
+                                     "Mare. jpg",
+                                     "m.jpg  ",
+                                     " spazio.jpg",
+                                     "100%.jpg",
+                                     "a#b.jpg",
+                                     "c?d.jpg",
+                                     "e&f.jpg",
+                                     "<g>.jpg",
+                                     "\"h\".jpg",
+                                     "riga\nnuova.jpg",
+                                     "tab\there.jpg",
+                                     "back\\slash.jpg",
+                                     "Caff\xc3\xa8.jpg",
+                                     "Caffe\xcc\x80.jpg",
+                                     "\xff\xfe.jpg",
+                                     "lone\xc3.jpg",
+                                     "\xef\xbb\xbf"
+                                     "bom.jpg",
+                                     "\xed\xa0\x80.jpg",
+                                     "\xf0\x9f\x98\x80.jpg",
+                                     "\xef\xbc\xa1.jpg",
+                                     QByteArray(240, 'x') + ".jpg",
+                                     "Sotto/dentro.jpg",
+                                     ".nascosta/x.jpg",
+                                     "con spazio /y.jpg",
+                                     "non utf8 \xff/z\xfe.jpg"};
     for (const QByteArray &f : files)
         if (!makeFile(odd + '/' + f))
             return false;
@@ -206,12 +234,14 @@ int main(int argc, char **argv)
     const QString root = QDir(args[1]).absolutePath();
     // The window's controls as the commands see them, in this version and in older ones,
     // where the window was its own control interface.
-    auto &form = [&window]() -> auto & {
+    auto &form = [&window]() -> auto &
+    {
         if constexpr (requires { window.controls(); })
             return window.controls();
         else
             return window;
-    }();
+    }
+    ();
     int entries = 0;
     for (const char *tree : trees) {
         for (const char *extension : {"*", "jpg", ""}) {

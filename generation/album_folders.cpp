@@ -1,9 +1,9 @@
-#include "album_naming.h"
-#include "html_escape.h"
-#include "line_markers.h"
-#include "page_run.h"
-#include "text_rules.h"
-#include "up_to_date.h"
+#include "generation/album_naming.h"
+#include "generation/html_escape.h"
+#include "generation/line_markers.h"
+#include "generation/page_run.h"
+#include "generation/up_to_date.h"
+#include "platform/text_rules.h"
 
 #include <utility>
 
@@ -61,8 +61,8 @@ void PageRun::writePicturePage(int position)
         return;
     QString templateUsed;
     bool ownFile = false;
-    const FsError e = Copia_Pagina_Immagine(naming::picturePageTemplate(position, up), page, position, &templateUsed,
-                                            &ownFile);
+    const FsError e =
+        Copia_Pagina_Immagine(naming::picturePageTemplate(position, up), page, position, &templateUsed, &ownFile);
     if (!e || (ownFile && std::exchange(m_picturePageFailureShown, true)))
         return;
     m_platform.progress.buildWarning();
@@ -109,12 +109,12 @@ FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QStr
     if (!page.opened)
         return page.error;
     const bool lastOfFolder = position == M;
-    const QByteArray text = fromTemplate(splitTemplate(templateListed, page), page,
-                                         [&](const QByteArray &line, const LineMarkers &marks) {
-                                             if (lastOfFolder && marks.nextFolder >= 0)
-                                                 return Link_Successivo(line, marks.nextFolder);
-                                             return imageReferences(line, line, marks);
-                                         });
+    const QByteArray text =
+        fromTemplate(splitTemplate(templateListed, page), page, [&](const QByteArray &line, const LineMarkers &marks) {
+            if (lastOfFolder && marks.nextFolder >= 0)
+                return Link_Successivo(line, marks.nextFolder);
+            return imageReferences(line, line, marks);
+        });
     FsError failure;
     std::unique_ptr<LineWriter> writer;
     if (!uptodate::holds(m_platform.fs, m_listed, destination, text)) {
@@ -174,8 +174,7 @@ QByteArray PageRun::fromTemplate(const SplitTemplate &split, const ResourceSet::
 }
 
 // The line with the image reference that its rewrite takes; lineToWrite when it has none.
-QByteArray PageRun::imageReferences(const QByteArray &lineRead, const QByteArray &lineToWrite,
-                                    const LineMarkers &marks)
+QByteArray PageRun::imageReferences(const QByteArray &lineRead, const QByteArray &lineToWrite, const LineMarkers &marks)
 {
     return marks.image < 0 ? lineToWrite : Estensione_Immagine(lineRead, marks.image, marks.imagePosition);
 }
@@ -213,10 +212,7 @@ QString PageRun::entryExtension(int index) const
 // A folder is the last one when no file follows the one placed last; should every later
 // copy fail, the run's end makes it the last one after all. Without failures this is the
 // folder holding the end of the list, as the count box of a fresh scan gives it.
-bool PageRun::lastFolder() const
-{
-    return Ultima_Cartella || m_noMoreFiles || m_current + 1 >= m_nonBlank.size();
-}
+bool PageRun::lastFolder() const { return Ultima_Cartella || m_noMoreFiles || m_current + 1 >= m_nonBlank.size(); }
 
 QByteArray PageRun::Link_Successivo(const QByteArray &line, qsizetype at)
 {

@@ -1,23 +1,17 @@
-#include "album_naming.h"
+#include "generation/album_naming.h"
 
-#include "text_rules.h"
+#include "platform/text_rules.h"
 
 namespace gal::naming {
 
 namespace {
-QString digits(int number, int width)
-{
-    return QString::number(number).rightJustified(width, u'0').right(width);
-}
+QString digits(int number, int width) { return QString::number(number).rightJustified(width, u'0').right(width); }
 }  // namespace
 
 QString fourDigits(int number) { return digits(number, folderDigits); }
 QString threeDigits(int number) { return digits(number, positionDigits); }
 
-QString albumFolder(int folder, bool upper)
-{
-    return inCase(QStringLiteral("dir_") + fourDigits(folder), upper);
-}
+QString albumFolder(int folder, bool upper) { return inCase(QStringLiteral("dir_") + fourDigits(folder), upper); }
 
 QString copyName(int position, const QString &extension, bool upper)
 {

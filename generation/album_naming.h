@@ -55,11 +55,11 @@ QString siteData(bool upper);
 QString copyExtension(const QString &entry, bool upper);
 
 // Names of the program folder, as the resource set lists them.
-extern const QString menuTemplate;          // "MENU.HTM"
-extern const QString headerTemplate;        // "INTESTAZ.HTM"
-extern const QString headerTemplateBare;    // "INTEST_2.HTM"
-extern const QString footerTemplate;        // "PIEDE.HTM"
-extern const QString footerTemplateBare;    // "PIEDE_2.HTM"
+extern const QString menuTemplate;  // "MENU.HTM"
+extern const QString headerTemplate;  // "INTESTAZ.HTM"
+extern const QString headerTemplateBare;  // "INTEST_2.HTM"
+extern const QString footerTemplate;  // "PIEDE.HTM"
+extern const QString footerTemplateBare;  // "PIEDE_2.HTM"
 // The picture-page template of a position: GALVENTORIUM_DEFAULT/dir_0001/IMG_001.HTM
 // in upper case, GALVENTORIUM_DEFAULT/dir_0001/img_001.htm in lower case.
 QString picturePageTemplate(int position, bool upper);
@@ -69,10 +69,10 @@ const QStringList &folderImages();
 const QStringList &pageResources();
 
 // Links written into the pages.
-QString cellBackground(bool upper);             // PULSANTE.JPG / pulsante.jpg
-QString cellTarget(int folder, bool upper);     // DIR_0001/MENU.HTM / dir_0001/menu.htm
-QString indexPage(bool upper);                  // INDEX.HTM / index.htm
-QString indexLink(bool upper);                  // ../INDEX.HTM / ../index.htm
-QString folderMenuLink(int folder, bool upper); // ../DIR_0002/MENU.HTM / ../dir_0002/menu.htm
+QString cellBackground(bool upper);  // PULSANTE.JPG / pulsante.jpg
+QString cellTarget(int folder, bool upper);  // DIR_0001/MENU.HTM / dir_0001/menu.htm
+QString indexPage(bool upper);  // INDEX.HTM / index.htm
+QString indexLink(bool upper);  // ../INDEX.HTM / ../index.htm
+QString folderMenuLink(int folder, bool upper);  // ../DIR_0002/MENU.HTM / ../dir_0002/menu.htm
 
 }  // namespace gal::naming

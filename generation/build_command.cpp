@@ -1,13 +1,13 @@
-#include "build_command.h"
+#include "generation/build_command.h"
 
-#include "album_naming.h"
-#include "image_maker.h"
-#include "listed_files.h"
-#include "page_run.h"
-#include "resources.h"
-#include "site_lock.h"
-#include "site_record.h"
-#include "text_rules.h"
+#include "generation/album_naming.h"
+#include "generation/image_maker.h"
+#include "generation/listed_files.h"
+#include "generation/page_run.h"
+#include "generation/resources.h"
+#include "generation/site_lock.h"
+#include "platform/site_record.h"
+#include "platform/text_rules.h"
 
 #include <cmath>
 
@@ -31,10 +31,7 @@ QString startOutputPage(const FileSystem &fs)
     return fs.picturesFolder() + QStringLiteral("/Galventorium/index.htm");
 }
 
-QString fallbackFolder(const FileSystem &fs)
-{
-    return fs.homeFolder() + QStringLiteral("/Galventorium");
-}
+QString fallbackFolder(const FileSystem &fs) { return fs.homeFolder() + QStringLiteral("/Galventorium"); }
 
 void BuildCommand::refuse(const QString &reason)
 {
@@ -88,7 +85,8 @@ void BuildCommand::Command1_Click()
     // the first one's. The lock ends with the build, or with the program however it ends.
     SiteLock lock(out.Path_Output);
     if (lock.taken()) {
-        refuse(QStringLiteral("Nella cartella di output ") + (out.Path_Output.isEmpty() ? QStringLiteral("./") : out.Path_Output)
+        refuse(QStringLiteral("Nella cartella di output ")
+               + (out.Path_Output.isEmpty() ? QStringLiteral("./") : out.Path_Output)
                + QStringLiteral(" e' gia' in corso un'altra Creazione INDEX.HTM !!!\r\rAttendere che finisca, "
                                 "oppure scegliere un'altra cartella."));
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "form_controls.h"
-#include "platform.h"
-#include "shared_state.h"
+#include "platform/form_controls.h"
+#include "platform/platform.h"
+#include "state/shared_state.h"
 
 namespace gal {
 
@@ -26,7 +26,9 @@ QString fallbackFolder(const FileSystem &fs);
 class BuildCommand {
 public:
     BuildCommand(FormControls &form, SharedState &state, Platform &platform)
-        : m_form(form), m_state(state), m_platform(platform) {}
+        : m_form(form), m_state(state), m_platform(platform)
+    {
+    }
 
     void Command1_Click();
 

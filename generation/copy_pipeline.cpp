@@ -1,7 +1,7 @@
-#include "copy_pipeline.h"
+#include "generation/copy_pipeline.h"
 
-#include "listed_files.h"
-#include "up_to_date.h"
+#include "generation/listed_files.h"
+#include "generation/up_to_date.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,8 +77,7 @@ void CopyPipeline::start(qint64 key, const QString &source, const FileId &found,
         ++m_leftAlone;
         if (m_turnStaged) {
             std::lock_guard lock(m_mutex);
-            if (m_turnStaged->done && m_turnStaged->head && m_turnStaged->headOf == found
-                && m_listed.holdsFile(found))
+            if (m_turnStaged->done && m_turnStaged->head && m_turnStaged->headOf == found && m_listed.holdsFile(found))
                 m_turnHead = m_turnStaged->head;
         }
         m_turnStaged.reset();

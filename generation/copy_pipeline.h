@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_system.h"
+#include "platform/file_system.h"
 
 #include <QHash>
 #include <QStringList>
@@ -89,9 +89,9 @@ public:
 private:
     struct Job {
         qint64 key = 0;
-        QStringList names;       // to stage: the names to try, in order
-        QString destination;     // to copy afresh or to place: names.first() to here; to
-                                 // stage: where the copy is likely to land
+        QStringList names;  // to stage: the names to try, in order
+        QString destination;  // to copy afresh or to place: names.first() to here; to
+            // stage: where the copy is likely to land
         bool fresh = false;
         std::shared_ptr<Job> toPlace;  // bytes staged by another job, to be given their name
         bool done = false;
@@ -130,7 +130,7 @@ private:
     };
     Turn m_turn;
     JobPtr m_turnStaged;  // the bytes read ahead for it, not ready when it started
-    JobPtr m_turnJob;     // its copy under way
+    JobPtr m_turnJob;  // its copy under way
     bool m_turnCurrent = false;  // its destination holds the copy already
     std::optional<QByteArray> m_turnHead;
 
@@ -139,7 +139,7 @@ private:
     std::condition_variable m_done;  // a job is done
     std::deque<JobPtr> m_queue;
     QHash<qint64, JobPtr> m_staged;  // asked for and not yet taken
-    QHash<qint64, JobPtr> m_started; // named by startNow, outcome not yet taken
+    QHash<qint64, JobPtr> m_started;  // named by startNow, outcome not yet taken
     bool m_ending = false;
     std::atomic<bool> m_stop = false;
     std::vector<std::thread> m_threads;

@@ -1,10 +1,10 @@
-#include "album_naming.h"
-#include "html_escape.h"
-#include "image_cache.h"
-#include "image_maker.h"
-#include "page_run.h"
-#include "text_rules.h"
-#include "up_to_date.h"
+#include "generation/album_naming.h"
+#include "generation/html_escape.h"
+#include "generation/image_cache.h"
+#include "generation/image_maker.h"
+#include "generation/page_run.h"
+#include "generation/up_to_date.h"
+#include "platform/text_rules.h"
 
 #include <QDir>
 
@@ -544,8 +544,8 @@ void PageRun::giveToImages()
 {
     if (!m_images)
         return;
-    const ImageMaker::Job job{m_placing.folder, m_placing.position, m_placing.copy, m_placing.Voce,
-                              m_placing.albumPath, m_entries.at(m_nonBlank.at(m_placing.index))};
+    const ImageMaker::Job job{m_placing.folder, m_placing.position,  m_placing.copy,
+                              m_placing.Voce,   m_placing.albumPath, m_entries.at(m_nonBlank.at(m_placing.index))};
     // A file known by its first bytes to be no picture is not handed to the workers; its
     // name and kind still go into the folder's list.
     if (m_placing.head && !ImageMaker::wants(*m_placing.head, job.source)) {

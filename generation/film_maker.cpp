@@ -1,13 +1,13 @@
-#include "film_maker.h"
+#include "generation/film_maker.h"
 
-#include "album_naming.h"
-#include "html_escape.h"
-#include "image_cache.h"
-#include "image_maker.h"
-#include "listed_files.h"
-#include "native_path.h"
-#include "page_run.h"
-#include "text_rules.h"
+#include "generation/album_naming.h"
+#include "generation/html_escape.h"
+#include "generation/image_cache.h"
+#include "generation/image_maker.h"
+#include "generation/listed_files.h"
+#include "generation/page_run.h"
+#include "platform/native_path.h"
+#include "platform/text_rules.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -54,9 +54,18 @@ QString squared(const media::Probe &p)
 
 QStringList inputArguments(const media::Probe &p, const QString &input, int threads)
 {
-    return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-v"), QStringLiteral("error"),
-            QStringLiteral("-threads"), QString::number(threads), QStringLiteral("-protocol_whitelist"),
-            QStringLiteral("file"), QStringLiteral("-f"), p.demuxer, QStringLiteral("-i"), media::fileUrl(input)};
+    return {QStringLiteral("-nostdin"),
+            QStringLiteral("-hide_banner"),
+            QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-threads"),
+            QString::number(threads),
+            QStringLiteral("-protocol_whitelist"),
+            QStringLiteral("file"),
+            QStringLiteral("-f"),
+            p.demuxer,
+            QStringLiteral("-i"),
+            media::fileUrl(input)};
 }
 
 qint64 fileSize(const QString &path)
@@ -271,7 +280,8 @@ bool FilmMaker::poster(const Job &job, const media::Probe &probe, Made &made)
             webimages::Sizes sizes = images.sizes;
             const QString folder = job.albumPath + u'/';
             const QString preview = folder + naming::previewImage(job.position, m_upper);
-            const QString screen = sizes.screenIsPreview() ? preview : folder + naming::screenImage(job.position, m_upper);
+            const QString screen =
+                sizes.screenIsPreview() ? preview : folder + naming::screenImage(job.position, m_upper);
             ok = place(preview, images.preview) && (images.screen.isEmpty() || place(screen, images.screen));
             if (ok) {
                 made.sizes = sizes;
@@ -292,14 +302,37 @@ QStringList FilmMaker::posterArguments(const media::Probe &probe, const QString 
     const QString light = QStringLiteral("blackframe=amount=0:threshold=32,"
                                          "metadata=mode=select:key=lavfi.blackframe.pblack:value=%1:function=less,")
                               .arg(darkShare);
-    return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-v"), QStringLiteral("error"),
-            QStringLiteral("-threads"), QStringLiteral("2"), QStringLiteral("-protocol_whitelist"), QStringLiteral("file"),
-            QStringLiteral("-ss"), number(at), QStringLiteral("-t"), QStringLiteral("30"), QStringLiteral("-f"),
-            probe.demuxer, QStringLiteral("-i"), media::fileUrl(input), QStringLiteral("-map"), QStringLiteral("0:v:0"),
-            QStringLiteral("-an"), QStringLiteral("-sn"), QStringLiteral("-dn"), QStringLiteral("-vf"),
-            squared(probe) + (skipDark ? light : QString()) + fit, QStringLiteral("-frames:v"), QStringLiteral("1"),
-            QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-c:v"), QStringLiteral("png"),
-            QStringLiteral("-y"), media::fileUrl(output)};
+    return {QStringLiteral("-nostdin"),
+            QStringLiteral("-hide_banner"),
+            QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-threads"),
+            QStringLiteral("2"),
+            QStringLiteral("-protocol_whitelist"),
+            QStringLiteral("file"),
+            QStringLiteral("-ss"),
+            number(at),
+            QStringLiteral("-t"),
+            QStringLiteral("30"),
+            QStringLiteral("-f"),
+            probe.demuxer,
+            QStringLiteral("-i"),
+            media::fileUrl(input),
+            QStringLiteral("-map"),
+            QStringLiteral("0:v:0"),
+            QStringLiteral("-an"),
+            QStringLiteral("-sn"),
+            QStringLiteral("-dn"),
+            QStringLiteral("-vf"),
+            squared(probe) + (skipDark ? light : QString()) + fit,
+            QStringLiteral("-frames:v"),
+            QStringLiteral("1"),
+            QStringLiteral("-f"),
+            QStringLiteral("image2"),
+            QStringLiteral("-c:v"),
+            QStringLiteral("png"),
+            QStringLiteral("-y"),
+            media::fileUrl(output)};
 }
 
 QStringList FilmMaker::webVersionArguments(const media::Probe &p, media::Plan plan, const QString &input,
@@ -332,8 +365,9 @@ QStringList FilmMaker::webVersionArguments(const media::Probe &p, media::Plan pl
               << QStringLiteral("2");
         }
     }
-    a << QStringLiteral("-fs") << QString::number(maxBytes) << QStringLiteral("-movflags") << QStringLiteral("+faststart")
-      << QStringLiteral("-f") << QStringLiteral("mp4") << QStringLiteral("-y") << media::fileUrl(output);
+    a << QStringLiteral("-fs") << QString::number(maxBytes) << QStringLiteral("-movflags")
+      << QStringLiteral("+faststart") << QStringLiteral("-f") << QStringLiteral("mp4") << QStringLiteral("-y")
+      << media::fileUrl(output);
     return a;
 }
 
@@ -454,8 +488,8 @@ void FilmMaker::store(const QByteArray &key, const Made &made, media::Plan plan)
             return;
         if (made.screen != made.preview && !copyWhole(made.screen, cachePath(key, "-s.jpg")))
             return;
-        o[u"poster"] = QJsonArray{sizeArray(made.sizes.preview), sizeArray(made.sizes.screen),
-                                  sizeArray(made.sizes.original)};
+        o[u"poster"] =
+            QJsonArray{sizeArray(made.sizes.preview), sizeArray(made.sizes.screen), sizeArray(made.sizes.original)};
     }
     const QString web = e.kind == media::Kind::Film ? e.video : e.audio;
     if (plan != media::Plan::AsItIs && !copyWhole(web, cachePath(key, "-w")))
@@ -495,7 +529,8 @@ bool FilmMaker::fromCache(const QByteArray &key, const Job &job, Made &made)
     }
     QString playable = job.copy;
     if (!o.value(u"asItIs").toBool()) {
-        playable = folder + (kind == 1 ? naming::webVideo(job.position, m_upper) : naming::webAudio(job.position, m_upper));
+        playable =
+            folder + (kind == 1 ? naming::webVideo(job.position, m_upper) : naming::webAudio(job.position, m_upper));
         if (!copied(cachePath(key, "-w"), playable))
             return false;
     }

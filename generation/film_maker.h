@@ -1,7 +1,7 @@
 #pragma once
 
-#include "media_probe.h"
-#include "web_images.h"
+#include "generation/media_probe.h"
+#include "generation/web_images.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,7 +18,7 @@ class ListedFiles;
 struct FilmEntry {
     media::Kind kind = media::Kind::None;
     double duration = -1;  // seconds; below 0 where unknown
-    QString video;         // the file the page plays, in the album folder: the copy or its web version
+    QString video;  // the file the page plays, in the album folder: the copy or its web version
     webimages::Size videoSize;
     QString audio;
 };
@@ -55,7 +55,7 @@ public:
     struct Made {
         FilmEntry entry;
         webimages::Sizes sizes;  // of the poster
-        QString preview;         // empty: no poster
+        QString preview;  // empty: no poster
         QString screen;
     };
 

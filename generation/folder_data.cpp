@@ -1,7 +1,7 @@
-#include "folder_data.h"
+#include "generation/folder_data.h"
 
-#include "html_escape.h"
-#include "text_rules.h"
+#include "generation/html_escape.h"
+#include "platform/text_rules.h"
 
 namespace gal::folderdata {
 
@@ -67,8 +67,8 @@ QByteArray siteData(const std::map<int, Album> &albums)
         const Album &a = it->second;
         out += "\"" + QByteArray::number(it->first) + "\": {";
         if (!a.cover.isEmpty())
-            out += "\"copertina\": [" + scriptString(QString::fromLatin1(linkTarget(a.cover)))
-                + ", " + QByteArray::number(a.coverSize.width) + ", " + QByteArray::number(a.coverSize.height) + "], ";
+            out += "\"copertina\": [" + scriptString(QString::fromLatin1(linkTarget(a.cover))) + ", "
+                + QByteArray::number(a.coverSize.width) + ", " + QByteArray::number(a.coverSize.height) + "], ";
         out += "\"cartelle\": [";
         for (qsizetype i = 0; i < a.folders.size(); ++i)
             out += (i ? ", " : "") + scriptString(a.folders.at(i));

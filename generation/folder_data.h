@@ -1,7 +1,7 @@
 #pragma once
 
-#include "metadata.h"
-#include "web_images.h"
+#include "generation/metadata.h"
+#include "generation/web_images.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -17,9 +17,9 @@
 namespace gal::folderdata {
 
 struct FileFacts {
-    QString name;    // the file-name part of the entry as listed
+    QString name;  // the file-name part of the entry as listed
     QString folder;  // the name of the folder it was listed in
-    QString kind;    // metadata::kindOf
+    QString kind;  // metadata::kindOf
     metadata::Metadata meta;
 };
 

@@ -1,9 +1,9 @@
-#include "album_naming.h"
-#include "image_maker.h"
-#include "line_markers.h"
-#include "page_run.h"
-#include "text_rules.h"
-#include "up_to_date.h"
+#include "generation/album_naming.h"
+#include "generation/image_maker.h"
+#include "generation/line_markers.h"
+#include "generation/page_run.h"
+#include "generation/up_to_date.h"
+#include "platform/text_rules.h"
 
 #include <utility>
 
@@ -24,7 +24,7 @@ void PageRun::startFolderImages()
     const QStringList &images = naming::folderImages();
     for (int i = 0; i < images.size(); ++i)
         m_copy->startNow(imageKey(m_closings, i), m_resources.source(images.at(i)),
-                        Cartella_Album + u'/' + inCase(images.at(i), upper()));
+                         Cartella_Album + u'/' + inCase(images.at(i), upper()));
 }
 
 void PageRun::Copia_Pulsanti()
@@ -40,8 +40,8 @@ void PageRun::Copia_Pulsanti()
         if (e) {
             m_platform.progress.buildWarning();
             m_platform.messages.showOk(QStringLiteral("Errore nella copia dell'immagine ") + name
-                                       + QStringLiteral("\r\nERR=") + errText(e) + QStringLiteral("\r\rCopia ")
-                                       + source + u' ' + destination);
+                                       + QStringLiteral("\r\nERR=") + errText(e) + QStringLiteral("\r\rCopia ") + source
+                                       + u' ' + destination);
         }
     }
     // From now on the images' sources are known, and the next folders' are read ahead.

@@ -1,6 +1,6 @@
-#include "html_escape.h"
+#include "generation/html_escape.h"
 
-#include "native_path.h"
+#include "platform/native_path.h"
 
 namespace gal {
 

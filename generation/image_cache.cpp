@@ -1,6 +1,6 @@
-#include "image_cache.h"
+#include "generation/image_cache.h"
 
-#include "native_path.h"
+#include "platform/native_path.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -68,8 +68,7 @@ bool copyAll(int in, int out)
 }
 
 // Creates the temporary file beside `path`, lets `fill` write it and renames it into place.
-template <typename Fill>
-bool replaceWhole(const QString &path, Fill fill)
+template <typename Fill> bool replaceWhole(const QString &path, Fill fill)
 {
     const QByteArray final = native(path);
     const qsizetype slash = final.lastIndexOf('/');
@@ -101,7 +100,8 @@ bool copyWhole(const QString &source, const QString &path)
     if (in < 0)
         return false;
     struct stat st;
-    const bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && replaceWhole(path, [&](int fd) { return copyAll(in, fd); });
+    const bool ok =
+        ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && replaceWhole(path, [&](int fd) { return copyAll(in, fd); });
     ::close(in);
     return ok;
 }
@@ -149,8 +149,8 @@ QByteArray ImageCache::keyOf(const struct stat &st) const
         return QByteArray::number(qint64(t.tv_sec)) + '.' + QByteArray::number(qint64(t.tv_nsec));
     };
     const QByteArray identity = QByteArray(cacheVersion) + ' ' + QByteArray::number(quint64(st.st_dev)) + ' '
-        + QByteArray::number(quint64(st.st_ino)) + ' ' + QByteArray::number(qint64(st.st_size)) + ' '
-        + time(st.st_mtim) + ' ' + time(st.st_ctim);
+        + QByteArray::number(quint64(st.st_ino)) + ' ' + QByteArray::number(qint64(st.st_size)) + ' ' + time(st.st_mtim)
+        + ' ' + time(st.st_ctim);
     return QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web_images.h"
+#include "generation/web_images.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,7 +29,7 @@ public:
     struct Entry {
         webimages::Sizes sizes;
         QByteArray preview;  // empty where the copy is the preview
-        QByteArray screen;   // empty where there is no screen image, or the preview serves
+        QByteArray screen;  // empty where there is no screen image, or the preview serves
     };
 
     // The key of the file behind a descriptor as fstat gives it; empty without a cache.

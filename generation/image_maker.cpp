@@ -1,11 +1,11 @@
-#include "image_maker.h"
+#include "generation/image_maker.h"
 
-#include "album_naming.h"
-#include "html_escape.h"
-#include "listed_files.h"
-#include "native_path.h"
-#include "text_rules.h"
-#include "up_to_date.h"
+#include "generation/album_naming.h"
+#include "generation/html_escape.h"
+#include "generation/listed_files.h"
+#include "generation/up_to_date.h"
+#include "platform/native_path.h"
+#include "platform/text_rules.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,8 +65,7 @@ void boundHeaps()
 
 ImageMaker::ImageMaker(const ListedFiles &listed, bool upper, const QString &cacheFolder, int threads)
     : m_listed(listed), m_upper(upper), m_cache(cacheFolder), m_films(listed, upper, cacheFolder, m_cancel, threads),
-      m_cacheFolder(cacheFolder),
-      m_memoryBudget(memoryBudget())
+      m_cacheFolder(cacheFolder), m_memoryBudget(memoryBudget())
 {
     boundHeaps();
     m_threads = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
@@ -131,7 +130,8 @@ void ImageMaker::addWithoutImages(const Job &job)
 void ImageMaker::waitForRoom(int ms)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_cancel || m_queue.size() < m_maxQueued; });
+    m_changed.wait_for(lock, std::chrono::milliseconds(ms),
+                       [this] { return m_cancel || m_queue.size() < m_maxQueued; });
 }
 
 void ImageMaker::folderClosed(int folder, const QString &albumPath)
@@ -351,8 +351,7 @@ bool ImageMaker::make(const Job &job, Result &result)
     const webimages::Made made = webimages::make(fd, header, m_cancel);
     release(header.memory);
     struct stat after;
-    const bool unchanged = !fromSource
-        || (::fstat(source.fd, &after) == 0 && ImageCache::sameState(before, after));
+    const bool unchanged = !fromSource || (::fstat(source.fd, &after) == 0 && ImageCache::sameState(before, after));
     result = named(job, made.sizes);
     const bool placed = made.outcome == webimages::Made::Done && !m_cancel && unchanged
         && (made.preview.isEmpty() || place(result.preview, made.preview))
@@ -472,7 +471,8 @@ QByteArray ImageMaker::siteData()
 
 metadata::Metadata ImageMaker::metadataOf(const Job &job, const QByteArray &key) const
 {
-    const QString cached = key.isEmpty() ? QString() : m_cacheFolder + u'/' + QString::fromLatin1(key) + QStringLiteral("-m.meta");
+    const QString cached =
+        key.isEmpty() ? QString() : m_cacheFolder + u'/' + QString::fromLatin1(key) + QStringLiteral("-m.meta");
     metadata::Metadata m;
     if (!cached.isEmpty()) {
         QByteArray bytes;
@@ -489,9 +489,7 @@ void ImageMaker::reserve(qint64 bytes)
 {
     std::unique_lock lock(m_memoryMutex);
     // One image alone may take more than the budget: it waits until it is alone.
-    m_memoryFreed.wait(lock, [&] {
-        return m_cancel || m_memoryInUse == 0 || m_memoryInUse + bytes <= m_memoryBudget;
-    });
+    m_memoryFreed.wait(lock, [&] { return m_cancel || m_memoryInUse == 0 || m_memoryInUse + bytes <= m_memoryBudget; });
     m_memoryInUse += bytes;
 }
 

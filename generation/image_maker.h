@@ -1,9 +1,9 @@
 #pragma once
 
-#include "film_maker.h"
-#include "folder_data.h"
-#include "image_cache.h"
-#include "web_images.h"
+#include "generation/film_maker.h"
+#include "generation/folder_data.h"
+#include "generation/image_cache.h"
+#include "generation/web_images.h"
 
 #include <QMap>
 #include <QString>
@@ -35,10 +35,10 @@ public:
     struct Job {
         int folder = 0;
         int position = 0;
-        QString copy;       // the file decoded
-        QString source;     // the listed file it was copied from, for the cache
+        QString copy;  // the file decoded
+        QString source;  // the listed file it was copied from, for the cache
         QString albumPath;  // the album folder, without a closing "/"
-        QString listed;     // the entry as the list holds it, for the site's data
+        QString listed;  // the entry as the list holds it, for the site's data
     };
 
     // threads 0: one per core.
@@ -83,8 +83,7 @@ public:
         QByteArray cacheKey;  // the cache's key of the file the images came from; empty: none
     };
     // The list of one folder, by position, as the menu and the picture pages read it.
-    static QByteArray imagesData(const QMap<int, Result> &results,
-                                 const QMap<int, folderdata::FileFacts> &facts = {});
+    static QByteArray imagesData(const QMap<int, Result> &results, const QMap<int, folderdata::FileFacts> &facts = {});
     // The site's data of the album folders whose lists are written, by folder number.
     QByteArray siteData();
 
@@ -125,9 +124,9 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_jobReady;  // workers wait for jobs
-    std::condition_variable m_changed;   // the build waits for room and for the end
+    std::condition_variable m_changed;  // the build waits for room and for the end
     std::deque<Job> m_queue;
-    std::deque<int> m_listsDue;     // closed folders whose lists a worker is to write
+    std::deque<int> m_listsDue;  // closed folders whose lists a worker is to write
     std::atomic<int> m_queued = 0;  // the size of both, for the worker that waits awake
     bool m_spinning = false;
     size_t m_maxQueued = 0;

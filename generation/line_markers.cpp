@@ -1,4 +1,4 @@
-#include "line_markers.h"
+#include "generation/line_markers.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "album_naming.h"
+#include "generation/album_naming.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,6 @@
-#include "listed_files.h"
+#include "generation/listed_files.h"
 
-#include "text_rules.h"
-
+#include "platform/text_rules.h"
 
 namespace gal {
 
@@ -24,7 +23,8 @@ ListedFiles::ListedFiles(FileSystem &fs, const QStringList &entries) : m_fs(fs)
         // Where the build looks for a file it no longer finds under the name listed.
         bool found = false;
         for (const bool upper : {true, false}) {
-            if (const QString renamed = renamedEntry(entry, upper); renamed != entry && m_fs.kind(renamed, &id) == PathKind::File) {
+            if (const QString renamed = renamedEntry(entry, upper);
+                renamed != entry && m_fs.kind(renamed, &id) == PathKind::File) {
                 m_files.insert(id);
                 found = true;
             }

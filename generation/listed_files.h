@@ -1,7 +1,7 @@
 #pragma once
 
-#include "file_system.h"
-#include "site_record.h"
+#include "platform/file_system.h"
+#include "platform/site_record.h"
 
 #include <QSet>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "media_probe.h"
+#include "generation/media_probe.h"
 
-#include "text_rules.h"
+#include "platform/text_rules.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -26,30 +26,27 @@ QString lowerExtension(const QString &name)
     return dot < 0 ? QString() : file.mid(dot + 1).toLower();
 }
 
-int evenRound(double v)
-{
-    return std::max(2, int(std::lround(v / 2)) * 2);
-}
+int evenRound(double v) { return std::max(2, int(std::lround(v / 2)) * 2); }
 
 }  // namespace
 
 Kind kindByName(const QString &name)
 {
     static const QSet<QString> films{
-        QStringLiteral("avi"), QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("mpe"),
-        QStringLiteral("m1v"), QStringLiteral("m2v"), QStringLiteral("mp4"), QStringLiteral("m4v"),
-        QStringLiteral("mov"), QStringLiteral("qt"), QStringLiteral("wmv"), QStringLiteral("asf"),
-        QStringLiteral("3gp"), QStringLiteral("3g2"), QStringLiteral("mkv"), QStringLiteral("webm"),
-        QStringLiteral("ogv"), QStringLiteral("flv"), QStringLiteral("ts"), QStringLiteral("mts"),
-        QStringLiteral("m2ts"), QStringLiteral("vob"), QStringLiteral("dv"), QStringLiteral("divx"),
-        QStringLiteral("xvid"), QStringLiteral("rm"), QStringLiteral("rmvb"), QStringLiteral("mxf")};
+        QStringLiteral("avi"),  QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("mpe"),
+        QStringLiteral("m1v"),  QStringLiteral("m2v"), QStringLiteral("mp4"),  QStringLiteral("m4v"),
+        QStringLiteral("mov"),  QStringLiteral("qt"),  QStringLiteral("wmv"),  QStringLiteral("asf"),
+        QStringLiteral("3gp"),  QStringLiteral("3g2"), QStringLiteral("mkv"),  QStringLiteral("webm"),
+        QStringLiteral("ogv"),  QStringLiteral("flv"), QStringLiteral("ts"),   QStringLiteral("mts"),
+        QStringLiteral("m2ts"), QStringLiteral("vob"), QStringLiteral("dv"),   QStringLiteral("divx"),
+        QStringLiteral("xvid"), QStringLiteral("rm"),  QStringLiteral("rmvb"), QStringLiteral("mxf")};
     static const QSet<QString> sounds{
-        QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("mp2"), QStringLiteral("mpa"),
-        QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("ogg"), QStringLiteral("oga"),
-        QStringLiteral("opus"), QStringLiteral("flac"), QStringLiteral("wma"), QStringLiteral("amr"),
-        QStringLiteral("awb"), QStringLiteral("mid"), QStringLiteral("midi"), QStringLiteral("kar"),
-        QStringLiteral("aif"), QStringLiteral("aiff"), QStringLiteral("au"), QStringLiteral("snd"),
-        QStringLiteral("ra"), QStringLiteral("wv"), QStringLiteral("ac3")};
+        QStringLiteral("wav"),  QStringLiteral("mp3"),  QStringLiteral("mp2"),  QStringLiteral("mpa"),
+        QStringLiteral("m4a"),  QStringLiteral("aac"),  QStringLiteral("ogg"),  QStringLiteral("oga"),
+        QStringLiteral("opus"), QStringLiteral("flac"), QStringLiteral("wma"),  QStringLiteral("amr"),
+        QStringLiteral("awb"),  QStringLiteral("mid"),  QStringLiteral("midi"), QStringLiteral("kar"),
+        QStringLiteral("aif"),  QStringLiteral("aiff"), QStringLiteral("au"),   QStringLiteral("snd"),
+        QStringLiteral("ra"),   QStringLiteral("wv"),   QStringLiteral("ac3")};
     const QString ext = lowerExtension(name);
     if (films.contains(ext))
         return Kind::Film;
@@ -83,13 +80,13 @@ Tools Tools::onPath()
 bool trustedDemuxer(const QString &demuxer)
 {
     static const QSet<QString> trusted{
-        QStringLiteral("avi"),  QStringLiteral("mpeg"),     QStringLiteral("mpegts"), QStringLiteral("mpegvideo"),
-        QStringLiteral("asf"),  QStringLiteral("mov"),      QStringLiteral("matroska"), QStringLiteral("flv"),
-        QStringLiteral("ogg"),  QStringLiteral("wav"),      QStringLiteral("w64"),    QStringLiteral("mp3"),
-        QStringLiteral("aac"),  QStringLiteral("flac"),     QStringLiteral("amr"),    QStringLiteral("amrnb"),
-        QStringLiteral("amrwb"), QStringLiteral("aiff"),    QStringLiteral("au"),     QStringLiteral("dv"),
-        QStringLiteral("rm"),   QStringLiteral("mxf"),      QStringLiteral("wv"),     QStringLiteral("ac3"),
-        QStringLiteral("m4v"),  QStringLiteral("h264"),     QStringLiteral("hevc")};
+        QStringLiteral("avi"),   QStringLiteral("mpeg"), QStringLiteral("mpegts"),   QStringLiteral("mpegvideo"),
+        QStringLiteral("asf"),   QStringLiteral("mov"),  QStringLiteral("matroska"), QStringLiteral("flv"),
+        QStringLiteral("ogg"),   QStringLiteral("wav"),  QStringLiteral("w64"),      QStringLiteral("mp3"),
+        QStringLiteral("aac"),   QStringLiteral("flac"), QStringLiteral("amr"),      QStringLiteral("amrnb"),
+        QStringLiteral("amrwb"), QStringLiteral("aiff"), QStringLiteral("au"),       QStringLiteral("dv"),
+        QStringLiteral("rm"),    QStringLiteral("mxf"),  QStringLiteral("wv"),       QStringLiteral("ac3"),
+        QStringLiteral("m4v"),   QStringLiteral("h264"), QStringLiteral("hevc")};
     return trusted.contains(demuxer);
 }
 
@@ -100,8 +97,7 @@ Plan planFor(const Probe &p)
     const bool mp4Family = p.demuxer == u"mov";
     const bool quickTime = mp4Family && p.brand.trimmed() == u"qt";
     if (p.kind == Kind::Film) {
-        const bool plainH264 = p.videoCodec == u"h264"
-            && (p.pixelFormat == u"yuv420p" || p.pixelFormat == u"yuvj420p");
+        const bool plainH264 = p.videoCodec == u"h264" && (p.pixelFormat == u"yuv420p" || p.pixelFormat == u"yuvj420p");
         const bool mp4Audio = p.audioCodec.isEmpty() || p.audioCodec == u"aac" || p.audioCodec == u"mp3";
         if (plainH264 && mp4Audio)
             return mp4Family && !quickTime ? Plan::AsItIs : Plan::Remux;
@@ -119,10 +115,7 @@ Plan planFor(const Probe &p)
     return plays ? Plan::AsItIs : Plan::Transcode;
 }
 
-QString fileUrl(const QString &path)
-{
-    return QStringLiteral("file:") + path;
-}
+QString fileUrl(const QString &path) { return QStringLiteral("file:") + path; }
 
 Run run(const QString &program, const QStringList &arguments, qint64 deadlineMs, const std::atomic<bool> &cancel,
         const std::function<void(const QByteArray &)> &onOutput)

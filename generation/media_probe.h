@@ -31,12 +31,12 @@ struct Probe {
     bool readable = false;
     Kind kind = Kind::None;
     double duration = -1;  // seconds; below 0 where the file does not tell
-    QString demuxer;       // the first of ffprobe's format names ("avi", "mov", "matroska")
-    QString brand;         // an MP4 or QuickTime file's major brand ("isom", "qt  ")
+    QString demuxer;  // the first of ffprobe's format names ("avi", "mov", "matroska")
+    QString brand;  // an MP4 or QuickTime file's major brand ("isom", "qt  ")
     // The first video stream (not a cover picture).
     QString videoCodec;
     QString pixelFormat;
-    int width = 0;   // as shown: rotation and the pixels' aspect applied
+    int width = 0;  // as shown: rotation and the pixels' aspect applied
     int height = 0;
     int rotation = 0;  // degrees, as the file asks the player to turn it
     bool squarePixels = true;
@@ -50,19 +50,19 @@ bool trustedDemuxer(const QString &demuxer);
 
 // How a file reaches the browser.
 enum class Plan {
-    AsItIs,     // browsers play the copy
-    Remux,      // the streams play, the container does not: copied into MP4
+    AsItIs,  // browsers play the copy
+    Remux,  // the streams play, the container does not: copied into MP4
     Transcode,  // a web version of its own: H.264/AAC in MP4, or AAC for a sound
-    None,       // nothing the browser can be given
+    None,  // nothing the browser can be given
 };
 Plan planFor(const Probe &probe);
 
 // A child process run to its end, its deadline, or the cancel flag, whichever comes first.
 struct Run {
-    bool finished = false;   // exited by itself, with status 0
+    bool finished = false;  // exited by itself, with status 0
     bool timedOut = false;
     bool cancelled = false;
-    QByteArray output;       // standard output, at most the limit given
+    QByteArray output;  // standard output, at most the limit given
 };
 // `onOutput` sees each chunk of standard output as it comes (for ffmpeg's -progress).
 Run run(const QString &program, const QStringList &arguments, qint64 deadlineMs, const std::atomic<bool> &cancel,

@@ -1,6 +1,6 @@
-#include "metadata.h"
+#include "generation/metadata.h"
 
-#include "native_path.h"
+#include "platform/native_path.h"
 
 #include <exiv2/exiv2.hpp>
 
@@ -77,8 +77,7 @@ QString ucs2Text(const QByteArray &bytes)
     return text;
 }
 
-template <typename Data, typename Key>
-auto find(const Data &data, const char *key) -> decltype(&*data.begin())
+template <typename Data, typename Key> auto find(const Data &data, const char *key) -> decltype(&*data.begin())
 {
     try {
         const auto it = data.findKey(Key(key));
@@ -108,8 +107,8 @@ QString xmpText(const Exiv2::XmpData &data, const char *key)
     if (const auto *alt = dynamic_cast<const Exiv2::LangAltValue *>(&d->value())) {
         const auto it = alt->value_.find("x-default");
         const std::string &text = it != alt->value_.end() ? it->second
-            : alt->value_.empty()                           ? std::string()
-                                                            : alt->value_.begin()->second;
+            : alt->value_.empty()                         ? std::string()
+                                                          : alt->value_.begin()->second;
         return capped(QString::fromStdString(text));
     }
     return capped(QString::fromStdString(d->toString()));
@@ -136,7 +135,8 @@ QString firstText(std::initializer_list<QString> texts)
 // of zeros or blanks, as cameras without a clock write it, is none.
 QString isoDate(const QString &text, const QString &offset)
 {
-    static const QRegularExpression exifForm(QStringLiteral(R"(^(\d{4}):(\d{2}):(\d{2}) (\d{2}):(\d{2})(?::(\d{2}))?)"));
+    static const QRegularExpression exifForm(
+        QStringLiteral(R"(^(\d{4}):(\d{2}):(\d{2}) (\d{2}):(\d{2})(?::(\d{2}))?)"));
     static const QRegularExpression xmpForm(
         QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::(\d{2}))?(?:\.\d+)?(Z|[+-]\d{2}:\d{2})?$)"));
     static const QRegularExpression offsetForm(QStringLiteral(R"(^[+-]\d{2}:\d{2}$)"));
@@ -209,8 +209,7 @@ Metadata fromImage(Exiv2::Image &image)
 
     const auto exifDate = [&](const char *key, const char *offset) {
         const Exiv2::Exifdatum *d = exif(ex, key);
-        return d ? isoDate(QString::fromLatin1(withoutNuls(rawBytes(d->value()))).trimmed(),
-                           exifText(ex, offset))
+        return d ? isoDate(QString::fromLatin1(withoutNuls(rawBytes(d->value()))).trimmed(), exifText(ex, offset))
                  : QString();
     };
     m.date = firstText({exifDate("Exif.Photo.DateTimeOriginal", "Exif.Photo.OffsetTimeOriginal"),
@@ -225,9 +224,9 @@ Metadata fromImage(Exiv2::Image &image)
         const Exiv2::Exifdatum *d = exif(ex, key);
         return d ? capped(ucs2Text(rawBytes(d->value()))) : QString();
     };
-    m.caption = firstText({xmpText(xmp, "Xmp.dc.description"), iptcText(ip, "Iptc.Application2.Caption", iptcUtf8),
-                           exifText(ex, "Exif.Image.ImageDescription"), xp("Exif.Image.XPComment"),
-                           xp("Exif.Image.XPTitle")});
+    m.caption =
+        firstText({xmpText(xmp, "Xmp.dc.description"), iptcText(ip, "Iptc.Application2.Caption", iptcUtf8),
+                   exifText(ex, "Exif.Image.ImageDescription"), xp("Exif.Image.XPComment"), xp("Exif.Image.XPTitle")});
     m.title = firstText({xmpText(xmp, "Xmp.dc.title"), iptcText(ip, "Iptc.Application2.ObjectName", iptcUtf8)});
     m.camera = cameraLine(ex);
     return m;
@@ -248,11 +247,20 @@ bool isPlaceholder(const QString &text)
 {
     // What cameras and their software write where the user wrote nothing.
     static const QStringList placeholders = {
-        QStringLiteral("OLYMPUS DIGITAL CAMERA"), QStringLiteral("SONY DSC"), QStringLiteral("DIGITAL CAMERA"),
-        QStringLiteral("KONICA MINOLTA DIGITAL CAMERA"), QStringLiteral("MINOLTA DIGITAL CAMERA"),
-        QStringLiteral("SAMSUNG DIGITAL CAMERA"), QStringLiteral("DCF"), QStringLiteral("Exif_JPEG_PICTURE"),
-        QStringLiteral("default"), QStringLiteral("untitled"), QStringLiteral("image"), QStringLiteral("picture"),
-        QStringLiteral("LEAD Technologies Inc. V1.01"), QStringLiteral("Created with GIMP"),
+        QStringLiteral("OLYMPUS DIGITAL CAMERA"),
+        QStringLiteral("SONY DSC"),
+        QStringLiteral("DIGITAL CAMERA"),
+        QStringLiteral("KONICA MINOLTA DIGITAL CAMERA"),
+        QStringLiteral("MINOLTA DIGITAL CAMERA"),
+        QStringLiteral("SAMSUNG DIGITAL CAMERA"),
+        QStringLiteral("DCF"),
+        QStringLiteral("Exif_JPEG_PICTURE"),
+        QStringLiteral("default"),
+        QStringLiteral("untitled"),
+        QStringLiteral("image"),
+        QStringLiteral("picture"),
+        QStringLiteral("LEAD Technologies Inc. V1.01"),
+        QStringLiteral("Created with GIMP"),
     };
     const QString t = text.simplified();
     if (t.isEmpty())
@@ -296,19 +304,23 @@ QString kindOf(const QString &fileName)
         const char *kind;
         QStringList extensions;
     } kinds[] = {
-        {"foto", {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("jfif"),
-                  QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tif"),
-                  QStringLiteral("tiff"), QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("heif"),
-                  QStringLiteral("avif"), QStringLiteral("wmf"), QStringLiteral("emf"), QStringLiteral("ico")}},
-        {"film", {QStringLiteral("avi"), QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("mkv"),
-                  QStringLiteral("webm"), QStringLiteral("m4v"), QStringLiteral("mpg"), QStringLiteral("mpeg"),
-                  QStringLiteral("wmv"), QStringLiteral("3gp"), QStringLiteral("mts"), QStringLiteral("ogv")}},
-        {"musica", {QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("mid"), QStringLiteral("midi"),
-                    QStringLiteral("wma"), QStringLiteral("ogg"), QStringLiteral("oga"), QStringLiteral("m4a"),
-                    QStringLiteral("flac"), QStringLiteral("aac"), QStringLiteral("opus")}},
-        {"documento", {QStringLiteral("pdf"), QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("odt"),
-                       QStringLiteral("txt"), QStringLiteral("rtf"), QStringLiteral("xls"), QStringLiteral("xlsx"),
-                       QStringLiteral("ods"), QStringLiteral("ppt"), QStringLiteral("pptx"), QStringLiteral("odp")}},
+        {"foto",
+         {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("jfif"),
+          QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tif"),
+          QStringLiteral("tiff"), QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("heif"),
+          QStringLiteral("avif"), QStringLiteral("wmf"), QStringLiteral("emf"), QStringLiteral("ico")}},
+        {"film",
+         {QStringLiteral("avi"), QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("mkv"),
+          QStringLiteral("webm"), QStringLiteral("m4v"), QStringLiteral("mpg"), QStringLiteral("mpeg"),
+          QStringLiteral("wmv"), QStringLiteral("3gp"), QStringLiteral("mts"), QStringLiteral("ogv")}},
+        {"musica",
+         {QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("mid"), QStringLiteral("midi"),
+          QStringLiteral("wma"), QStringLiteral("ogg"), QStringLiteral("oga"), QStringLiteral("m4a"),
+          QStringLiteral("flac"), QStringLiteral("aac"), QStringLiteral("opus")}},
+        {"documento",
+         {QStringLiteral("pdf"), QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("odt"),
+          QStringLiteral("txt"), QStringLiteral("rtf"), QStringLiteral("xls"), QStringLiteral("xlsx"),
+          QStringLiteral("ods"), QStringLiteral("ppt"), QStringLiteral("pptx"), QStringLiteral("odp")}},
         {"pagina", {QStringLiteral("htm"), QStringLiteral("html")}},
     };
     for (const auto &k : kinds)

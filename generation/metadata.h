@@ -11,10 +11,10 @@
 namespace gal::metadata {
 
 struct Metadata {
-    QString date;     // ISO 8601, "2024-07-03T10:28:00", with "+02:00" where the offset is known
+    QString date;  // ISO 8601, "2024-07-03T10:28:00", with "+02:00" where the offset is known
     QString caption;  // XMP dc:description, IPTC Caption-Abstract, EXIF ImageDescription, XPComment, XPTitle
-    QString title;    // XMP dc:title, IPTC Object Name
-    QString camera;   // "Canon EOS R6 · RF24-105mm F4 L · 1/250 s · f/8 · ISO 100 · 24 mm"
+    QString title;  // XMP dc:title, IPTC Object Name
+    QString camera;  // "Canon EOS R6 · RF24-105mm F4 L · 1/250 s · f/8 · ISO 100 · 24 mm"
     bool isEmpty() const { return date.isEmpty() && caption.isEmpty() && title.isEmpty() && camera.isEmpty(); }
     friend bool operator==(const Metadata &, const Metadata &) = default;
 };

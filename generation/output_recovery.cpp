@@ -1,8 +1,7 @@
-#include "build_command.h"
-#include "page_run.h"
-#include "text_rules.h"
-#include "up_to_date.h"
-
+#include "generation/build_command.h"
+#include "generation/page_run.h"
+#include "generation/up_to_date.h"
+#include "platform/text_rules.h"
 
 namespace gal {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "file_system.h"
-#include "form_controls.h"
-#include "listed_files.h"
-#include "copy_pipeline.h"
-#include "platform.h"
-#include "resources.h"
-#include "shared_state.h"
+#include "generation/copy_pipeline.h"
+#include "generation/listed_files.h"
+#include "generation/resources.h"
+#include "platform/file_system.h"
+#include "platform/form_controls.h"
+#include "platform/platform.h"
+#include "state/shared_state.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -25,8 +25,7 @@ class ImageMaker;
 
 class PageRun {
 public:
-    PageRun(FormControls &form, SharedState &state, Platform &platform, ResourceSet &resources,
-            ListedFiles &listed);
+    PageRun(FormControls &form, SharedState &state, Platform &platform, ResourceSet &resources, ListedFiles &listed);
     ~PageRun();
 
     void Crea_Pagina();
@@ -79,8 +78,8 @@ private:
         QString Voce;
         int folder = 0;
         int position = 0;
-        QString albumPath;     // Cartella_Album of its folder
-        QString extension;     // of the copy
+        QString albumPath;  // Cartella_Album of its folder
+        QString extension;  // of the copy
         QString copyInFolder;  // the copy's path from the output folder
         QString copy;
         std::optional<QByteArray> head;  // the copy's first bytes, where known
@@ -166,7 +165,7 @@ private:
     QByteArray Link_Precedente(const QByteArray &line, qsizetype at);
 
     bool upper() const { return m_form.upperCase(); }
-    double maxFiles() const;    // M, files per album folder
+    double maxFiles() const;  // M, files per album folder
 
     FormControls &m_form;
     SharedState &m_state;
@@ -175,21 +174,21 @@ private:
     ListedFiles &m_listed;
 
     // Working state of the run.
-    QString Voce;           // the entry being placed, its file name in the chosen case
-    QString Nome_File;      // file-name part of Voce
+    QString Voce;  // the entry being placed, its file name in the chosen case
+    QString Nome_File;  // file-name part of Voce
     QString Cartella_Voce;  // folder part of Voce
-    QString Sotto_Cartella; // Cartella_Voce below the base folder
-    QString Estensione;     // upper-case extension of a cell's file
-    QString Etichetta;      // text of the latest picture cell
-    int N_Celle = 0;        // cells in the current table row
-    int N_Cartella = 1;     // album folder being filled
-    int Pos_Cartella = 0;   // files placed in it
-    QString Cartella_Album; // its full path
+    QString Sotto_Cartella;  // Cartella_Voce below the base folder
+    QString Estensione;  // upper-case extension of a cell's file
+    QString Etichetta;  // text of the latest picture cell
+    int N_Celle = 0;  // cells in the current table row
+    int N_Cartella = 1;  // album folder being filled
+    int Pos_Cartella = 0;  // files placed in it
+    QString Cartella_Album;  // its full path
     bool Ultima_Cartella = false;
-    int Tentativo = 0;      // fallbacks tried for the page
+    int Tentativo = 0;  // fallbacks tried for the page
 
     std::unique_ptr<LineWriter> m_page;
-    QString m_pagePath;       // the page created, at its fallback path after a recovery
+    QString m_pagePath;  // the page created, at its fallback path after a recovery
     QString m_requestedPage;  // Nome_Pagina as the build asked for it
     bool m_pageWritten = false;
     bool m_keptExistingPage = false;
@@ -202,9 +201,9 @@ private:
     bool m_picturePageFailureShown = false;
     bool m_menuFailureShown = false;
 
-    QStringList m_entries;     // the list, as it stood when the run began
-    QList<int> m_nonBlank;     // indexes of the entries that are not blank
-    int m_current = -1;        // index into m_nonBlank of the entry being placed
+    QStringList m_entries;  // the list, as it stood when the run began
+    QList<int> m_nonBlank;  // indexes of the entries that are not blank
+    int m_current = -1;  // index into m_nonBlank of the entry being placed
     // The current folder's files, by position: their copy extensions and their indexes
     // into m_nonBlank. Its pages are written as if every later copy succeeded, and written
     // again where a later one failed.
@@ -221,14 +220,14 @@ private:
         bool asLast = false;
     };
     Closed m_lastClosed;
-    int m_madeFolder = 0;      // the album folder this run made last
-    int m_nextPosition = 0;    // list position where the next entry is looked for
-    int m_startedCount = 0;    // entries that are not blank, taken so far
+    int m_madeFolder = 0;  // the album folder this run made last
+    int m_nextPosition = 0;  // list position where the next entry is looked for
+    int m_startedCount = 0;  // entries that are not blank, taken so far
 
     std::optional<CopyPipeline> m_copy;  // made once the output folder is final
-    int m_stagedUpTo = 0;        // entries (among those not blank) read ahead so far
-    int m_closings = 0;          // folders whose images were copied
-    int m_imagesStagedFor = 1;   // the folder closings whose images are read ahead, up to
+    int m_stagedUpTo = 0;  // entries (among those not blank) read ahead so far
+    int m_closings = 0;  // folders whose images were copied
+    int m_imagesStagedFor = 1;  // the folder closings whose images are read ahead, up to
     bool m_imagesEarly = false;
     QHash<QString, SplitTemplate> m_split;
     void reportFilms();

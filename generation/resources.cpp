@@ -1,17 +1,14 @@
-#include "resources.h"
+#include "generation/resources.h"
 
-#include "album_naming.h"
-#include "listed_files.h"
-#include "shared_state.h"
-#include "text_rules.h"
-#include "up_to_date.h"
+#include "generation/album_naming.h"
+#include "generation/listed_files.h"
+#include "generation/up_to_date.h"
+#include "platform/text_rules.h"
+#include "state/shared_state.h"
 
 namespace gal {
 
-QString ResourceSet::listedPath(const QString &listed) const
-{
-    return m_fs.programFolder() + u'/' + listed;
-}
+QString ResourceSet::listedPath(const QString &listed) const { return m_fs.programFolder() + u'/' + listed; }
 
 QString ResourceSet::chosenPath(const QString &listed) const
 {
@@ -42,10 +39,7 @@ std::unique_ptr<LineReader> ResourceSet::open(const QString &listed, QString *pa
     return nullptr;
 }
 
-QString ResourceSet::key(const QString &listed) const
-{
-    return (m_form.upperCase() ? u'U' : u'L') + listed;
-}
+QString ResourceSet::key(const QString &listed) const { return (m_form.upperCase() ? u'U' : u'L') + listed; }
 
 const ResourceSet::Source &ResourceSet::findSource(const QString &listed)
 {
@@ -103,8 +97,9 @@ void Copia_Risorse(FormControls &form, const SharedState &state, Platform &platf
     // The program folder holds the resources already, and an installed one cannot be
     // written: a copy that fails there is no fault of the site.
     FileId outputFolder, programFolder;
-    const bool intoProgramFolder = fs.kind(state.Path_Output.isEmpty() ? QStringLiteral(".") : state.Path_Output,
-                                           &outputFolder) == PathKind::Folder
+    const bool intoProgramFolder =
+        fs.kind(state.Path_Output.isEmpty() ? QStringLiteral(".") : state.Path_Output, &outputFolder)
+            == PathKind::Folder
         && fs.kind(fs.programFolder(), &programFolder) == PathKind::Folder && outputFolder == programFolder;
     for (const QString &name : naming::pageResources()) {
         platform.events.process();

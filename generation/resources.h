@@ -1,9 +1,9 @@
 #pragma once
 
-#include "file_system.h"
-#include "form_controls.h"
-#include "line_markers.h"
-#include "platform.h"
+#include "generation/line_markers.h"
+#include "platform/file_system.h"
+#include "platform/form_controls.h"
+#include "platform/platform.h"
 
 #include <QByteArrayList>
 #include <QHash>

@@ -1,14 +1,14 @@
-#include "site_lock.h"
+#include "generation/site_lock.h"
 
-#include "native_path.h"
+#include "platform/native_path.h"
 
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <dirent.h>
-#include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gal {

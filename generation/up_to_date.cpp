@@ -1,6 +1,6 @@
-#include "up_to_date.h"
+#include "generation/up_to_date.h"
 
-#include "listed_files.h"
+#include "generation/listed_files.h"
 
 namespace gal::uptodate {
 
@@ -16,8 +16,7 @@ bool mayKeep(const ListedFiles &listed, const EntryStatus &there)
 // the first byte that differs, and what matched so far goes into it first.
 class KeepingSame : public LineWriter {
 public:
-    KeepingSame(FileSystem &fs, QString path, QByteArray old)
-        : m_fs(fs), m_path(std::move(path)), m_old(std::move(old))
+    KeepingSame(FileSystem &fs, QString path, QByteArray old) : m_fs(fs), m_path(std::move(path)), m_old(std::move(old))
     {
     }
 
@@ -109,8 +108,7 @@ bool holdsOnDisk(const ListedFiles &listed, const QString &path, const QByteArra
     return mayKeep(listed, there) && there.size == bytes.size() && fileHoldsBytes(path, bytes);
 }
 
-std::unique_ptr<LineWriter> keepingSame(FileSystem &fs, const ListedFiles &listed, const QString &path,
-                                        FsError *error)
+std::unique_ptr<LineWriter> keepingSame(FileSystem &fs, const ListedFiles &listed, const QString &path, FsError *error)
 {
     const EntryStatus there = fs.status(path, false);
     const qsizetype slash = path.lastIndexOf(u'/');

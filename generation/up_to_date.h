@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_system.h"
+#include "platform/file_system.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,8 +32,7 @@ bool holdsOnDisk(const ListedFiles &listed, const QString &path, const QByteArra
 // there as it is while the lines come out its very bytes: the replacing file is made only
 // at the first difference (or at a close that comes short of the old end), and that
 // writer's failures are then its own.
-std::unique_ptr<LineWriter> keepingSame(FileSystem &fs, const ListedFiles &listed, const QString &path,
-                                        FsError *error);
+std::unique_ptr<LineWriter> keepingSame(FileSystem &fs, const ListedFiles &listed, const QString &path, FsError *error);
 
 }  // namespace uptodate
 }  // namespace gal

@@ -1,14 +1,14 @@
 // Before any Qt header: glib names members "signals", which Qt defines as a keyword.
 #include <vips/vips.h>
 
-#include "web_images.h"
+#include "generation/web_images.h"
 
-#include "native_path.h"
+#include "platform/native_path.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <cerrno>
 #include <malloc.h>
 #include <mutex>
 #include <poll.h>
@@ -86,13 +86,15 @@ gint64 readSome(VipsSourceCustom *, void *buffer, gint64 length, gpointer data)
         if (r.cancel && r.cancel->load(std::memory_order_relaxed))
             return -1;
         if (!r.seekable) {
-            struct pollfd p{r.fd, POLLIN, 0};
+            struct pollfd p {
+                r.fd, POLLIN, 0
+            };
             const int ready = ::poll(&p, 1, 50);
             if (ready == 0 || (ready < 0 && errno == EINTR))
                 continue;
         }
-        const ssize_t n = r.seekable ? ::pread(r.fd, buffer, size_t(length), r.position)
-                                     : ::read(r.fd, buffer, size_t(length));
+        const ssize_t n =
+            r.seekable ? ::pread(r.fd, buffer, size_t(length), r.position) : ::read(r.fd, buffer, size_t(length));
         if (n < 0 && errno == EINTR)
             continue;
         if (n > 0)
@@ -149,7 +151,6 @@ bool windowsPicture(const QByteArray &h)
     return h.startsWith("BM") || h.startsWith("\xD7\xCD\xC6\x9A") || h.startsWith(QByteArray("\x01\x00\x09\x00", 4))
         || h.startsWith(QByteArray("\x02\x00\x09\x00", 4));
 }
-
 
 // ImageMagick reads a great many formats, among them some that read other files; it is
 // asked only for the Windows bitmaps and metafiles, told by their first bytes.
@@ -212,8 +213,7 @@ Ref open(int fd, Loader loader, const std::atomic<bool> *cancel, int shrink = 1)
             status = vips_heifload_source(source, image.out(), "access", access, "fail_on", failOn, nullptr);
             break;
         case Loader::Magick:
-        case Loader::None:
-            break;
+        case Loader::None: break;
         }
         g_object_unref(source);
     }
@@ -399,8 +399,8 @@ void start()
         vips_cache_set_max_files(0);
         vips_block_untrusted_set(TRUE);
         vips_operation_block_set("VipsForeignLoadMagick", FALSE);
-        g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
-                          quiet, nullptr);
+        g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO), quiet,
+                          nullptr);
     });
 }
 
@@ -487,10 +487,7 @@ bool isOwnPreview(int fd, const Header &header, Sizes &sizes)
 
 namespace {
 // A file by its name, for the callers that have no descriptor.
-int openFile(const QString &path)
-{
-    return ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-}
+int openFile(const QString &path) { return ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }
 }  // namespace
 
 Header inspect(const QString &path)

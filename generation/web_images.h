@@ -31,11 +31,11 @@ enum class Loader { None, Jpeg, Png, Webp, Tiff, Gif, Heif, Magick };
 // What the header of a file tells, read without decoding its pixels.
 struct Header {
     Loader loader = Loader::None;  // None: no loader we trust reads the file
-    Size stored;                   // as the pixels are stored
-    Size upright;                  // once the orientation is applied
-    bool needsScreenImage = false; // false: the browser shows the copy as it is
-    bool tooLarge = false;         // more than maxPixels
-    qint64 memory = 0;             // bytes that decoding it may take at most, about
+    Size stored;  // as the pixels are stored
+    Size upright;  // once the orientation is applied
+    bool needsScreenImage = false;  // false: the browser shows the copy as it is
+    bool tooLarge = false;  // more than maxPixels
+    qint64 memory = 0;  // bytes that decoding it may take at most, about
     bool readable() const { return loader != Loader::None && !tooLarge; }
 };
 
@@ -44,7 +44,7 @@ struct Header {
 // screen image no larger than the preview is the preview.
 struct Sizes {
     Size preview;
-    Size screen;    // empty when the copy serves as the screen image
+    Size screen;  // empty when the copy serves as the screen image
     Size original;  // upright
     bool previewIsCopy() const { return screen.isEmpty() && preview == original; }
     bool screenIsPreview() const { return !screen.isEmpty() && screen == preview; }
@@ -55,7 +55,7 @@ struct Made {
     Outcome outcome = Unreadable;
     Sizes sizes;
     QByteArray preview;  // JPEG; empty when the copy is the preview
-    QByteArray screen;   // JPEG; empty when there is none or the preview serves
+    QByteArray screen;  // JPEG; empty when there is none or the preview serves
 };
 
 // Starts libvips once for the process: one thread per image (the images are many, so the

@@ -1,6 +1,6 @@
-#include "list_commands.h"
+#include "medialist/list_commands.h"
 
-#include "text_rules.h"
+#include "platform/text_rules.h"
 
 #include <QScopeGuard>
 
@@ -14,9 +14,8 @@ namespace {
 // The deepest level below the starting folder that is still read.
 constexpr int maxDepth = 50;
 
-const std::array<QString, 5> knownMediaTypes = {QStringLiteral("JPG"), QStringLiteral("BMP"),
-                                                QStringLiteral("TIF"), QStringLiteral("GIF"),
-                                                QStringLiteral("WMF")};
+const std::array<QString, 5> knownMediaTypes = {QStringLiteral("JPG"), QStringLiteral("BMP"), QStringLiteral("TIF"),
+                                                QStringLiteral("GIF"), QStringLiteral("WMF")};
 
 bool isAscii(QStringView text)
 {
@@ -69,9 +68,9 @@ bool ListCommands::fileMatches(QStringView name)
     const Filter &filter = currentFilter();
     if (!isAscii(type)) {
         const QString upper = type.toString().toUpper();
-        return filter.knownTypes ? std::find(knownMediaTypes.begin(), knownMediaTypes.end(), upper)
-                                       != knownMediaTypes.end()
-                                 : upper == filter.upper;
+        return filter.knownTypes
+            ? std::find(knownMediaTypes.begin(), knownMediaTypes.end(), upper) != knownMediaTypes.end()
+            : upper == filter.upper;
     }
     if (!filter.knownTypes)
         return asciiUpperCaseIs(type, filter.upper);

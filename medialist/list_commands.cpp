@@ -1,6 +1,6 @@
-#include "list_commands.h"
+#include "medialist/list_commands.h"
 
-#include "text_rules.h"
+#include "platform/text_rules.h"
 
 namespace gal {
 
@@ -66,7 +66,8 @@ void ListCommands::cmdCONFERMA_Click()
     m_form.setText(TextBox::txtNUM_FILE, QString::number(count));
     if (count > 0)
         m_form.setEnabled(Button::Command1, true);
-    m_form.setText(TextBox::txtMAX_PER_RIGA, count > fewEntries ? m_platform.screen.cellsPerRow() : QStringLiteral("1"));
+    m_form.setText(TextBox::txtMAX_PER_RIGA,
+                   count > fewEntries ? m_platform.screen.cellsPerRow() : QStringLiteral("1"));
     m_platform.messages.beep();
     finish();
     tellUnreadable();
@@ -86,7 +87,8 @@ void ListCommands::tellUnreadable()
         text = QStringLiteral("Impossibile leggere ") + QString::number(m_unreadable.size())
             + QStringLiteral(" cartelle, i loro files non sono in elenco:\r");
         for (qsizetype i = 0; i < m_unreadable.size() && i < shown; ++i)
-            text += QStringLiteral("\r") + m_unreadable.at(i).first + QStringLiteral("  ERR=") + errText(m_unreadable.at(i).second);
+            text += QStringLiteral("\r") + m_unreadable.at(i).first + QStringLiteral("  ERR=")
+                + errText(m_unreadable.at(i).second);
         if (m_unreadable.size() > shown)
             text += QStringLiteral("\r... e altre ") + QString::number(m_unreadable.size() - shown);
     }
@@ -130,8 +132,8 @@ void ListCommands::cmdCANC_FILE_Click()
         const int current = m_form.listCurrentIndex();
         if (current < 0) {
             m_platform.messages.beep();
-            m_platform.messages.showOk(QStringLiteral("SELEZIONARE UN FILE IN ELENCO tra i possibili ")
-                                       + u' ' + QString::number(m_state.N_Elenco) + QStringLiteral(" files !!!"));
+            m_platform.messages.showOk(QStringLiteral("SELEZIONARE UN FILE IN ELENCO tra i possibili ") + u' '
+                                       + QString::number(m_state.N_Elenco) + QStringLiteral(" files !!!"));
             return;
         }
         // The entry named in the question is the one removed.
@@ -145,14 +147,8 @@ void ListCommands::cmdCANC_FILE_Click()
     m_form.listReplace(Nomi_Tenuti);
 }
 
-void ListCommands::Command2_Click()
-{
-    m_form.listClear();
-}
+void ListCommands::Command2_Click() { m_form.listClear(); }
 
-void ListCommands::Option3_Click(int index)
-{
-    m_form.listSetAllSelected(index == 0);
-}
+void ListCommands::Option3_Click(int index) { m_form.listSetAllSelected(index == 0); }
 
 }  // namespace gal

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "form_controls.h"
-#include "platform.h"
-#include "shared_state.h"
-#include "site_record.h"
+#include "platform/form_controls.h"
+#include "platform/platform.h"
+#include "platform/site_record.h"
+#include "state/shared_state.h"
 
 #include <memory>
 #include <vector>
@@ -14,7 +14,9 @@ namespace gal {
 class ListCommands {
 public:
     ListCommands(FormControls &form, SharedState &state, Platform &platform)
-        : m_form(form), m_state(state), m_platform(platform) {}
+        : m_form(form), m_state(state), m_platform(platform)
+    {
+    }
 
     // Appends the matching files (or, with an empty extension box, the folders) of a
     // folder tree to the list.

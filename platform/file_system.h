@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fs_error.h"
+#include "platform/fs_error.h"
 
 #include <QByteArray>
 #include <QHashFunctions>
@@ -90,10 +90,10 @@ inline size_t qHash(const FileId &id, size_t seed = 0) { return qHashMulti(seed,
 
 // What a name holds, for the build's check whether a file there is up to date already.
 struct EntryStatus {
-    bool regular = false;   // a regular file (not a symbolic link, unless followed)
+    bool regular = false;  // a regular file (not a symbolic link, unless followed)
     bool folder = false;
     bool writable = false;  // a file this user may replace, a folder they may write into
-    quint64 names = 0;      // its hard links
+    quint64 names = 0;  // its hard links
     qint64 size = -1;
     qint64 modifiedNs = 0;  // its modification time, in nanoseconds since the epoch
     FileId id;

@@ -1,4 +1,4 @@
-#include "file_system.h"
+#include "platform/file_system.h"
 
 #include <algorithm>
 #include <functional>
@@ -9,10 +9,7 @@ namespace gal {
 namespace {
 
 // A name's unit as the order sees it: the ASCII letters folded to lower case.
-inline char16_t folded(char16_t u)
-{
-    return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
-}
+inline char16_t folded(char16_t u) { return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u; }
 
 }  // namespace
 

@@ -13,7 +13,18 @@ namespace form {
 Q_NAMESPACE
 enum class TextBox { txtPATH_RICERCA, txtESTENSIONE, txtNOME_FILE_HTM, txtMAX_PER_RIGA, txtMAX_N_FILES, txtNUM_FILE };
 Q_ENUM_NS(TextBox)
-enum class Button { Command1, Command2, Command3, Command5, Command6, Command7, cmdCONFERMA, cmdIns_File, cmdCANC_FILE, cmdFINE };
+enum class Button {
+    Command1,
+    Command2,
+    Command3,
+    Command5,
+    Command6,
+    Command7,
+    cmdCONFERMA,
+    cmdIns_File,
+    cmdCANC_FILE,
+    cmdFINE
+};
 Q_ENUM_NS(Button)
 }  // namespace form
 using form::Button;

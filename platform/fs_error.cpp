@@ -1,4 +1,4 @@
-#include "fs_error.h"
+#include "platform/fs_error.h"
 
 #include <cerrno>
 
@@ -29,10 +29,16 @@ FsError errorFromErrno(int e)
     switch (e) {
     case 0: return {};
     case ENOENT: number = err::FileNotFound; break;
-    case EEXIST: case ENOTEMPTY: number = err::FileExists; break;
-    case ENOSPC: case EDQUOT: case EFBIG: number = err::DiskFull; break;
-    case EACCES: case EPERM: number = err::PermissionDenied; break;
-    case EROFS: case ETXTBSY: case EISDIR: number = err::PathFileAccess; break;
+    case EEXIST:
+    case ENOTEMPTY: number = err::FileExists; break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: number = err::DiskFull; break;
+    case EACCES:
+    case EPERM: number = err::PermissionDenied; break;
+    case EROFS:
+    case ETXTBSY:
+    case EISDIR: number = err::PathFileAccess; break;
     case ENOTDIR: number = err::PathNotFound; break;
     default: number = err::DeviceIO; break;
     }

@@ -25,7 +25,7 @@ constexpr int PastEnd = 62;  // read past the end of a file: a template without 
 constexpr int PermissionDenied = 70;
 constexpr int PathFileAccess = 75;
 constexpr int PathNotFound = 76;
-}
+}  // namespace err
 
 // Italian description of a VB-style number.
 QString errorDescription(int number);

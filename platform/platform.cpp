@@ -1,6 +1,6 @@
-#include "platform.h"
+#include "platform/platform.h"
 
-#include "text_rules.h"
+#include "platform/text_rules.h"
 
 namespace gal {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "file_system.h"
-#include "form_controls.h"
-#include "messages.h"
-#include "progress.h"
-#include "ui_services.h"
+#include "platform/file_system.h"
+#include "platform/form_controls.h"
+#include "platform/messages.h"
+#include "platform/progress.h"
+#include "platform/ui_services.h"
 
 namespace gal {
 

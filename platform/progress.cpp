@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "platform/progress.h"
 
 #include <QStringList>
 
@@ -18,20 +18,11 @@ QString counted(int n, const char *one, const char *many)
 
 }  // namespace
 
-ProgressModel::ProgressModel()
-{
-    m_clock.start();
-}
+ProgressModel::ProgressModel() { m_clock.start(); }
 
-qint64 ProgressModel::now() const
-{
-    return m_clock.elapsed();
-}
+qint64 ProgressModel::now() const { return m_clock.elapsed(); }
 
-qint64 ProgressModel::elapsed() const
-{
-    return (m_phase == Phase::Summary ? m_end : now()) - m_start;
-}
+qint64 ProgressModel::elapsed() const { return (m_phase == Phase::Summary ? m_end : now()) - m_start; }
 
 void ProgressModel::changed()
 {
@@ -224,8 +215,7 @@ ProgressModel::View ProgressModel::view() const
     const qint64 ms = elapsed();
     const QString clock = clockText(ms);
     switch (m_phase) {
-    case Phase::Idle:
-        break;
+    case Phase::Idle: break;
     case Phase::Scan:
         v.line1 = QStringLiteral("Trovati ") + counted(m_found, "file", "files");
         v.line2 = m_folder;

@@ -35,7 +35,11 @@ public:
     // (-1: not known yet).
     virtual void buildFilms(int done, int total, int failed, bool toolsMissing, qint64 msLeft)
     {
-        Q_UNUSED(done) Q_UNUSED(total) Q_UNUSED(failed) Q_UNUSED(toolsMissing) Q_UNUSED(msLeft)
+        Q_UNUSED(done)
+        Q_UNUSED(total)
+        Q_UNUSED(failed)
+        Q_UNUSED(toolsMissing)
+        Q_UNUSED(msLeft)
     }
     // The templates and images copied beside the page, after the album folders.
     virtual void buildResources() = 0;

@@ -1,19 +1,19 @@
-#include "file_system.h"
+#include "platform/file_system.h"
 
-#include "native_path.h"
+#include "platform/native_path.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <optional>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <climits>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -375,7 +375,6 @@ private:
     struct stat m_from;
 };
 
-
 // Opens a copy's source for reading; a pipe or a device fails at once.
 int openSource(const QByteArray &path, struct stat &st, FsError &failure)
 {
@@ -435,15 +434,9 @@ void LineWriter::writeLines(const QByteArray &lines)
     }
 }
 
-QString RealFileSystem::programFolder() const
-{
-    return QCoreApplication::applicationDirPath();
-}
+QString RealFileSystem::programFolder() const { return QCoreApplication::applicationDirPath(); }
 
-QString RealFileSystem::homeFolder() const
-{
-    return QDir::homePath();
-}
+QString RealFileSystem::homeFolder() const { return QDir::homePath(); }
 
 QString RealFileSystem::picturesFolder() const
 {
@@ -479,7 +472,10 @@ FsError RealFileSystem::enumerate(const QString &folder, FolderListing &listing,
         if (type == DT_UNKNOWN) {
             if (::fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            type = S_ISLNK(st.st_mode) ? DT_LNK
+                : S_ISDIR(st.st_mode)  ? DT_DIR
+                : S_ISREG(st.st_mode)  ? DT_REG
+                                       : DT_UNKNOWN;
         }
         // A link counts as what it points to, except that a linked folder is not entered.
         if (type == DT_LNK)
@@ -808,8 +804,7 @@ EntryStatus entryStatus(const QString &path, bool followLinks)
     status.size = qint64(st.st_size);
     status.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     status.id = {quint64(st.st_dev), quint64(st.st_ino)};
-    status.writable = (status.regular || status.folder)
-        && ::faccessat(AT_FDCWD, p.constData(), W_OK, AT_EACCESS) == 0;
+    status.writable = (status.regular || status.folder) && ::faccessat(AT_FDCWD, p.constData(), W_OK, AT_EACCESS) == 0;
     return status;
 }
 

@@ -1,8 +1,8 @@
-#include "site_record.h"
+#include "platform/site_record.h"
 
-#include "file_system.h"
+#include "platform/file_system.h"
 
-#include "native_path.h"
+#include "platform/native_path.h"
 
 #include <QRandomGenerator>
 
@@ -58,8 +58,8 @@ QString keptName(const QString &path, int attempt)
     const qsizetype slash = path.lastIndexOf(u'/');
     const qsizetype dot = path.lastIndexOf(u'.');
     const qsizetype split = dot > slash + 1 ? dot : path.size();
-    const QString mark = attempt <= 1 ? QStringLiteral(" (utente)")
-                                      : QStringLiteral(" (utente ") + QString::number(attempt) + u')';
+    const QString mark =
+        attempt <= 1 ? QStringLiteral(" (utente)") : QStringLiteral(" (utente ") + QString::number(attempt) + u')';
     return path.left(split) + mark + path.mid(split);
 }
 
@@ -220,8 +220,8 @@ void SiteRecord::wrote(const QString &path, bool webImage)
         return;
     const Entry e{qint64(st.st_size), changeTime(st), webImage};
     // A file that a rebuild left as it was is recorded already: the record stays as it is.
-    if (const auto held = m_entries.constFind(key); held != m_entries.constEnd() && held->size == e.size
-        && held->time == e.time && held->webImage == e.webImage)
+    if (const auto held = m_entries.constFind(key);
+        held != m_entries.constEnd() && held->size == e.size && held->time == e.time && held->webImage == e.webImage)
         return;
     if (!m_entries.contains(key))
         m_folded.insert(key.toCaseFolded(), key);
@@ -256,8 +256,7 @@ bool SiteRecord::rewrite()
     for (const QString &key : std::as_const(keys)) {
         // Only what is still there as the program left it.
         struct stat st;
-        if (::lstat(nativePath(m_folder + key).constData(), &st) != 0 || !S_ISREG(st.st_mode)
-            || !heldAsItIs(key, st))
+        if (::lstat(nativePath(m_folder + key).constData(), &st) != 0 || !S_ISREG(st.st_mode) || !heldAsItIs(key, st))
             continue;
         const QByteArray added = line(key, m_entries.value(key));
         if (added.count('\n') == 1)
@@ -269,8 +268,7 @@ bool SiteRecord::rewrite()
         return true;
     // A name of its own: a file found at a fixed name (another name of a backup's file)
     // would be written through.
-    const QByteArray temporary
-        = final + ".part-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const QByteArray temporary = final + ".part-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return false;

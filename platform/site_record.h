@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fs_error.h"
+#include "platform/fs_error.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -75,7 +75,7 @@ private:
     static QByteArray line(const QString &key, const Entry &e);
 
     QString m_folder;
-    int m_journal = -1;    // the record's file, open for adding lines
+    int m_journal = -1;  // the record's file, open for adding lines
     QHash<QString, Entry> m_entries;
     QMultiHash<QString, QString> m_folded;  // the keys by their case-folded form
     QStringList m_kept;

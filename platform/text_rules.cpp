@@ -1,4 +1,4 @@
-#include "text_rules.h"
+#include "platform/text_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,10 +69,7 @@ QString fileNamePart(const QString &path)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
-QString inCase(const QString &text, bool upper)
-{
-    return upper ? text.toUpper() : text.toLower();
-}
+QString inCase(const QString &text, bool upper) { return upper ? text.toUpper() : text.toLower(); }
 
 QString caseRenamed(const QString &name, bool upper)
 {

@@ -58,12 +58,11 @@ class Pickers {
 public:
     virtual ~Pickers() = default;
     // The open-file picker with its caption; the full path of the chosen file or "".
-    virtual QString filePicker(const QString &caption, const QString &startFolder,
-                               const QString &pattern1, const QString &pattern2, int mode, Pick pick) = 0;
+    virtual QString filePicker(const QString &caption, const QString &startFolder, const QString &pattern1,
+                               const QString &pattern2, int mode, Pick pick) = 0;
     // The standard file dialog (no caption of its own), for a file or a folder; the full
     // path or "".
-    virtual QString fileDialog(const QString &startFolder, const QString &pattern1,
-                               const QString &pattern2) = 0;
+    virtual QString fileDialog(const QString &startFolder, const QString &pattern1, const QString &pattern2) = 0;
 };
 
 // Opens a page with the program associated with its type: the desktop's handler first,

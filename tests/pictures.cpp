@@ -1,9 +1,9 @@
 // Before any Qt header: glib names members "signals", which Qt defines as a keyword.
 #include <vips/vips.h>
 
-#include "pictures.h"
+#include "tests/pictures.h"
 
-#include "web_images.h"
+#include "generation/web_images.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,8 +34,7 @@ struct Ref {
 
 // Applies one operation to r.image, replacing it; false (with the reason on stderr) on
 // an error, and every later step then does nothing.
-template <typename Op>
-bool step(Ref &r, Op op)
+template <typename Op> bool step(Ref &r, Op op)
 {
     if (!r.image)
         return false;
@@ -71,10 +70,9 @@ bool noise(Ref &r, int width, int height, int scale, double sigma, int seed)
                         nullptr)
         != 0)
         return false;
-    if (scale > 1
-        && !step(r, [&](VipsImage *in, VipsImage **out) {
-               return vips_resize(in, out, double(scale), "kernel", VIPS_KERNEL_CUBIC, nullptr);
-           }))
+    if (scale > 1 && !step(r, [&](VipsImage *in, VipsImage **out) {
+            return vips_resize(in, out, double(scale), "kernel", VIPS_KERNEL_CUBIC, nullptr);
+        }))
         return false;
     return step(r, [&](VipsImage *in, VipsImage **out) { return vips_crop(in, out, 0, 0, width, height, nullptr); });
 }
@@ -130,13 +128,14 @@ bool writePicture(const QString &path, const Picture &p)
         && step(r, [&](VipsImage *in, VipsImage **out) { return vips_bandjoin2(in, blue.image, out, nullptr); })
         && step(r, [](VipsImage *in, VipsImage **out) { return vips_cast(in, out, VIPS_FORMAT_UCHAR, nullptr); })
         && step(r, [](VipsImage *in, VipsImage **out) {
-               return vips_copy(in, out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
-           });
+                  return vips_copy(in, out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
+              });
     if (ok && p.alpha) {
         Ref x;
         ok = vips_xyz(&x.image, p.width, p.height, nullptr) == 0
             && step(x, [](VipsImage *in, VipsImage **out) { return vips_extract_band(in, out, 0, nullptr); })
-            && step(x, [&](VipsImage *in, VipsImage **out) { return vips_moreeq_const1(in, out, p.width / 2.0, nullptr); })
+            && step(x,
+                    [&](VipsImage *in, VipsImage **out) { return vips_moreeq_const1(in, out, p.width / 2.0, nullptr); })
             && step(r, [&](VipsImage *in, VipsImage **out) { return vips_bandjoin2(in, x.image, out, nullptr); });
     }
     if (ok && p.sixteenBits)
@@ -146,7 +145,10 @@ bool writePicture(const QString &path, const Picture &p)
                    return vips_copy(in, out, "interpretation", VIPS_INTERPRETATION_RGB16, nullptr);
                });
     if (ok && p.cmyk) {
-        ok = step(r, [](VipsImage *in, VipsImage **out) { return vips_icc_export(in, out, "output_profile", "cmyk", nullptr); })
+        ok = step(r,
+                  [](VipsImage *in, VipsImage **out) {
+                      return vips_icc_export(in, out, "output_profile", "cmyk", nullptr);
+                  })
             && step(r, [](VipsImage *in, VipsImage **out) { return vips_copy(in, out, nullptr); });
         if (ok)
             vips_image_remove(r.image, VIPS_META_ICC_NAME);
@@ -169,7 +171,8 @@ bool writePhoto(const QString &path, int width, int height, int seed)
     if (vips_xyz(&light.image, width, height, nullptr) != 0)
         return false;
     bool ok = step(light, [](VipsImage *in, VipsImage **out) { return vips_extract_band(in, out, 1, nullptr); })
-        && step(light, [&](VipsImage *in, VipsImage **out) { return vips_linear1(in, out, -60.0 / height, 150.0, nullptr); });
+        && step(light,
+                [&](VipsImage *in, VipsImage **out) { return vips_linear1(in, out, -60.0 / height, 150.0, nullptr); });
     const struct {
         int scale;
         double sigma;
@@ -182,7 +185,8 @@ bool writePhoto(const QString &path, int width, int height, int seed)
     Ref shapes;
     ok = ok && noise(shapes, width, height, 80, 1, seed * 7 + 5)
         && step(shapes, [](VipsImage *in, VipsImage **out) { return vips_moreeq_const1(in, out, 0.3, nullptr); })
-        && step(shapes, [](VipsImage *in, VipsImage **out) { return vips_linear1(in, out, 35.0 / 255, -15.0, nullptr); })
+        && step(shapes,
+                [](VipsImage *in, VipsImage **out) { return vips_linear1(in, out, 35.0 / 255, -15.0, nullptr); })
         && addTo(light, shapes);
     // Three colour channels of that light, each with a tint of its own.
     VipsImage *bands[3] = {};
@@ -191,9 +195,10 @@ bool writePhoto(const QString &path, int width, int height, int seed)
     for (int i = 0; ok && i < 3; ++i) {
         Ref tone;
         ok = vips_copy(light.image, &channel[i].image, nullptr) == 0
-            && step(channel[i], [&](VipsImage *in, VipsImage **out) {
-                   return vips_linear1(in, out, 1.0 - 0.05 * i, tint[i], nullptr);
-               })
+            && step(channel[i],
+                    [&](VipsImage *in, VipsImage **out) {
+                        return vips_linear1(in, out, 1.0 - 0.05 * i, tint[i], nullptr);
+                    })
             && noise(tone, width, height, 250, 14, seed * 7 + 10 + i) && addTo(channel[i], tone);
         bands[i] = channel[i].image;
     }
@@ -231,12 +236,12 @@ QByteArray metafile()
         }
         records += r;
     };
-    record(0x020B, {0, 0});               // window origin
-    record(0x020C, {96, 96});             // window extent
-    record(0x02FC, {0, 0xFF, 0, 0});      // a solid red brush
-    record(0x012D, {0});                  // selected
-    record(0x041B, {80, 90, 10, 10});     // a rectangle
-    record(0x0000, {});                   // the end
+    record(0x020B, {0, 0});  // window origin
+    record(0x020C, {96, 96});  // window extent
+    record(0x02FC, {0, 0xFF, 0, 0});  // a solid red brush
+    record(0x012D, {0});  // selected
+    record(0x041B, {80, 90, 10, 10});  // a rectangle
+    record(0x0000, {});  // the end
     QByteArray header(18, '\0');
     qToLittleEndian<quint16>(1, header.data());
     qToLittleEndian<quint16>(9, header.data() + 2);
@@ -270,7 +275,8 @@ Decoded decodeJpeg(const QByteArray &jpeg, int x, int y)
     d.height = image->Ysize;
     d.bands = image->Bands;
     const VipsInterpretation i = vips_image_guess_interpretation(image);
-    d.srgbOrGrey = image->BandFmt == VIPS_FORMAT_UCHAR && (i == VIPS_INTERPRETATION_sRGB || i == VIPS_INTERPRETATION_B_W);
+    d.srgbOrGrey =
+        image->BandFmt == VIPS_FORMAT_UCHAR && (i == VIPS_INTERPRETATION_sRGB || i == VIPS_INTERPRETATION_B_W);
     for (const char *field : {VIPS_META_EXIF_NAME, VIPS_META_XMP_NAME, VIPS_META_IPTC_NAME, VIPS_META_ICC_NAME})
         d.hasMetadata = d.hasMetadata || vips_image_get_typeof(image, field) != 0;
     d.orientation = vips_image_get_orientation(image);
@@ -294,14 +300,17 @@ QList<double> meanOf(const QByteArray &picture, int x, int y, int width, int hei
     QList<double> means;
     Ref image;
     image.image = vips_image_new_from_buffer(picture.constData(), size_t(picture.size()), "", nullptr);
-    if (!step(image, [&](VipsImage *in, VipsImage **out) { return vips_extract_area(in, out, x, y, width, height, nullptr); })) {
+    if (!step(image, [&](VipsImage *in, VipsImage **out) {
+            return vips_extract_area(in, out, x, y, width, height, nullptr);
+        })) {
         vips_error_clear();
         return means;
     }
     for (int band = 0; band < image.image->Bands && band < 4; ++band) {
         Ref one;
         double mean = 0;
-        if (vips_extract_band(image.image, &one.image, band, nullptr) != 0 || vips_avg(one.image, &mean, nullptr) != 0) {
+        if (vips_extract_band(image.image, &one.image, band, nullptr) != 0
+            || vips_avg(one.image, &mean, nullptr) != 0) {
             vips_error_clear();
             return {};
         }

@@ -12,8 +12,8 @@ struct Picture {
     int width = 64;
     int height = 48;
     int orientation = 1;  // EXIF orientation of a JPEG
-    bool alpha = false;   // the left half transparent
-    bool cmyk = false;    // a JPEG in CMYK, without a profile
+    bool alpha = false;  // the left half transparent
+    bool cmyk = false;  // a JPEG in CMYK, without a profile
     bool sixteenBits = false;
     bool progressive = false;  // a JPEG stored progressively
 };
@@ -42,7 +42,7 @@ struct Decoded {
     bool srgbOrGrey = false;
     bool hasMetadata = false;  // EXIF, XMP, IPTC or an ICC profile
     int orientation = 1;
-    double pixel[4] = {};      // the pixel asked for by decode()
+    double pixel[4] = {};  // the pixel asked for by decode()
 };
 Decoded decodeJpeg(const QByteArray &jpeg, int x = 0, int y = 0);
 // The mean of each band (up to four) over a rectangle of a picture in memory.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_fixture.h"
+#include "tests/window_fixture.h"
 
 #include <QDir>
 
@@ -70,9 +70,9 @@ inline QStringList seen(const FakeMessages &messages)
 {
     QStringList out;
     for (const FakeMessages::Shown &s : messages.shown)
-        out.append(s.kind == FakeMessages::Beep ? QStringLiteral("beep")
-                   : s.kind == FakeMessages::Ok ? QStringLiteral("ok: ") + s.text
-                                                : QStringLiteral("yesno: ") + s.text);
+        out.append(s.kind == FakeMessages::Beep     ? QStringLiteral("beep")
+                       : s.kind == FakeMessages::Ok ? QStringLiteral("ok: ") + s.text
+                                                    : QStringLiteral("yesno: ") + s.text);
     return out;
 }
 

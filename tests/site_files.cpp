@@ -1,4 +1,4 @@
-#include "site_files.h"
+#include "tests/site_files.h"
 
 #include <QUrl>
 
@@ -46,10 +46,11 @@ void writeProgramFolder(const QString &folder)
 {
     writeFile(folder + "/MENU.HTM", menuTemplate(true));
     writeFile(folder + "/menu.htm", menuTemplate(false));
-    writeFile(folder + "/INTESTAZ.HTM", crlf({"<head><title>Album</title></head>", "<body background=\"sfondo_1.gif\">",
-                                             "<marquee>Il mio album</marquee>", "<div align=\"center\"><center>"}));
-    writeFile(folder + "/INTEST_2.HTM", crlf({"<head><title>Album semplice</title></head>", "<body>",
-                                             "<div align=\"center\"><center>"}));
+    writeFile(folder + "/INTESTAZ.HTM",
+              crlf({"<head><title>Album</title></head>", "<body background=\"sfondo_1.gif\">",
+                    "<marquee>Il mio album</marquee>", "<div align=\"center\"><center>"}));
+    writeFile(folder + "/INTEST_2.HTM",
+              crlf({"<head><title>Album semplice</title></head>", "<body>", "<div align=\"center\"><center>"}));
     writeFile(folder + "/PIEDE.HTM", crlf({"</body>", "</HTML>"}));
     writeFile(folder + "/PIEDE_2.HTM", crlf({"<p>fine</p>", "</body>", "</HTML>"}));
     const QStringList images = {"pulsante.jpg", "sfondo_1.gif", "sfondo_2.gif", "diaposit.jpg", "film-1a.jpg",

@@ -2,7 +2,7 @@
 
 // The files of a site and of a program folder, for the tests with and without the window.
 
-#include "test_support.h"
+#include "tests/test_support.h"
 
 namespace gal::test {
 

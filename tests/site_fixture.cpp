@@ -1,11 +1,8 @@
-#include "site_fixture.h"
+#include "tests/site_fixture.h"
 
 namespace gal::test {
 
-SiteFixture::SiteFixture() : f(1024, programDir.path())
-{
-    writeProgramFolder(program());
-}
+SiteFixture::SiteFixture() : f(1024, programDir.path()) { writeProgramFolder(program()); }
 
 QString SiteFixture::addFile(const QString &relative, const QByteArray &content)
 {

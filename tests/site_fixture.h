@@ -1,7 +1,7 @@
 #pragma once
 
-#include "site_files.h"
-#include "window_fixture.h"
+#include "tests/site_files.h"
+#include "tests/window_fixture.h"
 
 #include <QTemporaryDir>
 

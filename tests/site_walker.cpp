@@ -1,4 +1,4 @@
-#include "site_walker.h"
+#include "tests/site_walker.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,8 +19,8 @@ QString decodeEntities(const QString &text)
 {
     if (!text.contains(u'&'))
         return text;
-    static const QHash<QString, QString> named{
-        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", QString(QChar(0xA0))}};
+    static const QHash<QString, QString> named{{"amp", "&"},   {"lt", "<"},   {"gt", ">"},
+                                               {"quot", "\""}, {"apos", "'"}, {"nbsp", QString(QChar(0xA0))}};
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype semi = text.indexOf(u';', i);
@@ -209,8 +209,8 @@ private:
         for (auto it = positions.begin(); it != positions.end(); ++it) {
             const QJsonObject images = it.value().toObject();
             // A file without web images is there by its facts alone, its name first.
-            const bool madeImages = images.contains(u"anteprima") || images.contains(u"schermo")
-                || images.contains(u"originale");
+            const bool madeImages =
+                images.contains(u"anteprima") || images.contains(u"schermo") || images.contains(u"originale");
             if (!madeImages && !images.value(u"nome").isString())
                 broken(it.key(), "a position with neither web images nor the file's name");
             if (madeImages && (!images.contains(u"anteprima") || !sizeGiven(images.value(u"originale").toArray(), 0)))
@@ -299,7 +299,8 @@ private:
             }
             const QString folder = here.isEmpty() ? m_root : m_root + u'/' + here.join(u'/');
             if (part.isEmpty() || !names(folder).contains(part)) {
-                broken(reference, QString("no \"%1\" in %2").arg(part, here.isEmpty() ? "the site root" : here.join(u'/')));
+                broken(reference,
+                       QString("no \"%1\" in %2").arg(part, here.isEmpty() ? "the site root" : here.join(u'/')));
                 return QString();
             }
             here.append(part);
@@ -349,9 +350,6 @@ QString SiteWalk::report() const
     return lines.join(u'\n');
 }
 
-SiteWalk walkSite(const QString &root)
-{
-    return Walker(root).run();
-}
+SiteWalk walkSite(const QString &root) { return Walker(root).run(); }
 
 }  // namespace gal::test

@@ -8,17 +8,17 @@ namespace gal::test {
 
 // One reference of a page that does not lead to a file.
 struct BrokenReference {
-    QString page;       // relative to the site root
+    QString page;  // relative to the site root
     QString reference;  // as written in the page
     QString why;
 };
 
 struct SiteWalk {
-    QStringList pages;       // every page read, relative to the site root, sorted
-    QStringList targets;     // every file a reference led to, relative to the root, sorted, once each
-    int references = 0;      // references checked
-    int leftAlone = 0;       // template references the program did not fill in (skipped by design)
-    int webImages = 0;       // previews and screen images named by the folders' lists of them
+    QStringList pages;  // every page read, relative to the site root, sorted
+    QStringList targets;  // every file a reference led to, relative to the root, sorted, once each
+    int references = 0;  // references checked
+    int leftAlone = 0;  // template references the program did not fill in (skipped by design)
+    int webImages = 0;  // previews and screen images named by the folders' lists of them
     QList<BrokenReference> broken;
 
     // The broken references one to a line, for a failure message.

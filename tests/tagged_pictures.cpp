@@ -1,4 +1,4 @@
-#include "tagged_pictures.h"
+#include "tests/tagged_pictures.h"
 
 #include <exiv2/exiv2.hpp>
 
@@ -32,9 +32,8 @@ bool writeTags(const QString &path, const Tags &tags)
             const std::string text = value.toStdString();
             if (key.rfind("Exif.", 0) == 0 && bytes) {
                 const Exiv2::ExifKey exifKey(key);
-                Exiv2::Value::AutoPtr v = Exiv2::Value::create(exifKey.defaultTypeId() == Exiv2::asciiString
-                                                                   ? Exiv2::asciiString
-                                                                   : Exiv2::unsignedByte);
+                Exiv2::Value::AutoPtr v = Exiv2::Value::create(
+                    exifKey.defaultTypeId() == Exiv2::asciiString ? Exiv2::asciiString : Exiv2::unsignedByte);
                 v->read(reinterpret_cast<const Exiv2::byte *>(value.constData()), long(value.size()),
                         Exiv2::littleEndian);
                 image->exifData().add(exifKey, v.get());

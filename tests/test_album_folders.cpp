@@ -1,6 +1,6 @@
 // The album folders beside the page: the copies, the picture pages, the menus that chain
 // the folders, their failures and the safety of the files the build reads.
-#include "site_fixture.h"
+#include "tests/site_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,10 +20,7 @@ QString msgA(const QString &number, const QString &source, const QString &destin
 }
 
 // The files of a folder (not below it), sorted.
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
-}
+QStringList filesIn(const QString &folder) { return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name); }
 
 QStringList foldersIn(const QString &folder)
 {
@@ -92,7 +89,11 @@ TEST(AlbumFolders, TwentyFilesInFoldersOfNine)
     SiteFixture s;
     QStringList sources;
     for (int i = 1; i <= 20; ++i)
-        sources.append(s.addFile(QStringLiteral("foto/f%1.%2").arg(i, 2, 10, QChar(u'0')).arg(i == 19 ? "gif" : i == 20 ? "bmp" : "jpg")));
+        sources.append(s.addFile(QStringLiteral("foto/f%1.%2")
+                                     .arg(i, 2, 10, QChar(u'0'))
+                                     .arg(i == 19       ? "gif"
+                                              : i == 20 ? "bmp"
+                                                        : "jpg")));
     const QString out = s.root() + "/out/";
     QDir().mkpath(out);
     s.build(out + "index.htm");
@@ -111,7 +112,8 @@ TEST(AlbumFolders, TwentyFilesInFoldersOfNine)
             EXPECT_EQ(readFile(dir + expected[expected.size() - 2]), readFile(sources[entry - 1]));
         }
         // The list of the folder's web images: none here, as these files are no pictures.
-        expected << "menu.htm" << "immagini.js";
+        expected << "menu.htm"
+                 << "immagini.js";
         expected.sort();
         EXPECT_EQ(filesIn(dir), expected) << folder;
     }
@@ -129,11 +131,13 @@ TEST(AlbumFolders, TwentyFilesInFoldersOfNine)
     EXPECT_EQ(second.title, "<HTML><title>menu immagini - pag.2</title>");
     EXPECT_EQ(third.title, "<HTML><title>menu immagini - pag.3</title>");
     EXPECT_EQ((QStringList{first.previous, first.next}), (QStringList{"../index.htm", "../dir_0002/menu.htm"}));
-    EXPECT_EQ((QStringList{second.previous, second.next}), (QStringList{"../dir_0001/menu.htm", "../dir_0003/menu.htm"}));
+    EXPECT_EQ((QStringList{second.previous, second.next}),
+              (QStringList{"../dir_0001/menu.htm", "../dir_0003/menu.htm"}));
     EXPECT_EQ((QStringList{third.previous, third.next}), (QStringList{"../dir_0002/menu.htm", "../index.htm"}));
     // The last folder: the 19th and 20th entries, then references past the end of the list.
-    EXPECT_EQ(third.images, (QStringList{"img_001.gif", "img_002.bmp", "img_003.jpg", "img_004.jpg", "img_005.jpg",
-                                         "img_006.jpg", "img_007.jpg", "img_008.jpg", "img_009.jpg"}));
+    EXPECT_EQ(third.images,
+              (QStringList{"img_001.gif", "img_002.bmp", "img_003.jpg", "img_004.jpg", "img_005.jpg", "img_006.jpg",
+                           "img_007.jpg", "img_008.jpg", "img_009.jpg"}));
     EXPECT_EQ(menuChain(out, "dir_0001/menu.htm"), (QStringList{"dir_0001", "dir_0002", "dir_0003", "index.htm"}));
 }
 
@@ -153,8 +157,12 @@ TEST(AlbumFolders, EighteenFilesEndWithTheSecondFolder)
 
 TEST(AlbumFolders, EachFolderGetsItsCellAtItsFirstFile)
 {
-    const struct { QStringList names; QByteArrayList cells; } cases[] = {
-        {{"e1.jpg", "e2.jpg", "e3.jpg", "e4.jpg", "e5.jpg", "e6.jpg", "e7.jpg"}, {"SCELTA  1", "SCELTA  2", "SCELTA  3"}},
+    const struct {
+        QStringList names;
+        QByteArrayList cells;
+    } cases[] = {
+        {{"e1.jpg", "e2.jpg", "e3.jpg", "e4.jpg", "e5.jpg", "e6.jpg", "e7.jpg"},
+         {"SCELTA  1", "SCELTA  2", "SCELTA  3"}},
         {{"e1.mp3", "e2.jpg", "e3.jpg", "e4.wav", "e5.jpg", "e6.jpg", "e7.avi"}, {"e1.mp3", "e4.wav", "e7.avi"}},
     };
     for (const auto &c : cases) {
@@ -189,7 +197,7 @@ TEST(AlbumFolders, NamesAndReferencesInTheChosenCase)
         auto c = [&](const QString &lower) { return upper ? lower.toUpper() : lower; };
         const QString dir = out + c("dir_0001/");
         QStringList expected = {c("img_001.peg"), c("img_002.wav"), c("img_003.bmp"), c("img_001.htm"),
-                                c("img_002.htm"), c("img_003.htm"), c("menu.htm"), c("immagini.js")};
+                                c("img_002.htm"), c("img_003.htm"), c("menu.htm"),    c("immagini.js")};
         for (const QString &image : folderImages)
             expected.append(c(image));
         expected.sort();
@@ -199,13 +207,15 @@ TEST(AlbumFolders, NamesAndReferencesInTheChosenCase)
         EXPECT_EQ(cellTexts(out + c("index.htm")), QByteArrayList{"SCELTA  1"});
 
         // The page of position 3 takes the third file's extension, the media file's page its own.
-        EXPECT_EQ(fileLines(dir + c("img_003.htm")),
-                  (QByteArrayList{"<HTML><body>", "<img src=\"" + c("img_003.bmp").toUtf8() + "\">",
-                                  "<a href=\"" + c("../dir_000s/menu.htm").toUtf8() + "\">avanti</a>", "</body></HTML>"}));
+        EXPECT_EQ(
+            fileLines(dir + c("img_003.htm")),
+            (QByteArrayList{"<HTML><body>", "<img src=\"" + c("img_003.bmp").toUtf8() + "\">",
+                            "<a href=\"" + c("../dir_000s/menu.htm").toUtf8() + "\">avanti</a>", "</body></HTML>"}));
         EXPECT_EQ(linkIn(fileLines(dir + c("img_002.htm"))[1]), c("img_002.wav"));
         EXPECT_EQ(linkIn(fileLines(dir + c("img_001.htm"))[1]), c("img_001.peg"));
         const Menu menu = readMenu(dir + c("menu.htm"));
-        EXPECT_EQ(menu.images.mid(0, 4), (QStringList{c("img_001.peg"), c("img_002.wav"), c("img_003.bmp"), c("img_004.jpg")}));
+        EXPECT_EQ(menu.images.mid(0, 4),
+                  (QStringList{c("img_001.peg"), c("img_002.wav"), c("img_003.bmp"), c("img_004.jpg")}));
         EXPECT_EQ((QStringList{menu.previous, menu.next}), (QStringList{c("../index.htm"), c("../index.htm")}));
     }
 }
@@ -213,7 +223,12 @@ TEST(AlbumFolders, NamesAndReferencesInTheChosenCase)
 TEST(AlbumFolders, MenuMarkersInEitherCaseOfTheTemplate)
 {
     // Folder 3 of five: the previous and next folder and the page number.
-    const struct { bool upper; bool capitalsTemplate; QByteArray title; QString previous, next; } cases[] = {
+    const struct {
+        bool upper;
+        bool capitalsTemplate;
+        QByteArray title;
+        QString previous, next;
+    } cases[] = {
         {false, false, "<HTML><title>menu immagini - pag.3</title>", "../dir_0002/menu.htm", "../dir_0004/menu.htm"},
         {false, true, "<HTML><title>MENU IMMAGINI - PAG.3</title>", "../dir_0002/menu.htm", "../dir_0004/menu.htm"},
         {true, true, "<HTML><title>MENU IMMAGINI - PAG.3</title>", "../DIR_0002/MENU.HTM", "../DIR_0004/MENU.HTM"},
@@ -235,7 +250,8 @@ TEST(AlbumFolders, MenuMarkersInEitherCaseOfTheTemplate)
         EXPECT_EQ(menu.title, c.title) << c.upper << c.capitalsTemplate;
         EXPECT_EQ(menu.previous, c.previous);
         EXPECT_EQ(menu.next, c.next);
-        EXPECT_EQ(menu.images.first(), QString(c.capitalsTemplate ? "IMG_001." : "img_001.") + (c.upper ? "JPG" : "jpg"));
+        EXPECT_EQ(menu.images.first(),
+                  QString(c.capitalsTemplate ? "IMG_001." : "img_001.") + (c.upper ? "JPG" : "jpg"));
         EXPECT_EQ(readMenu(out + (c.upper ? "DIR_0005/MENU.HTM" : "dir_0005/menu.htm")).next,
                   c.upper ? "../INDEX.HTM" : "../index.htm");
     }
@@ -260,21 +276,28 @@ TEST(AlbumFolders, FailedCopyTakesNoPlace)
         const QString out = s.root() + "/out/";
         QDir().mkpath(out);
         s.build(out + "index.htm");
-        const QString number = gone ? QString(" 53 - File non trovato") : QString(" 57 - Errore di I/O sul dispositivo");
+        const QString number =
+            gone ? QString(" 53 - File non trovato") : QString(" 57 - Errore di I/O sul dispositivo");
         EXPECT_EQ(s.f.fakes.messages.texts(),
                   (QStringList{msgA(number, sources[1], out + "dir_0001/img_002.jpg"),
                                msgA(number, sources[3], out + "dir_0002/img_001.mp3"),
                                "Visualizzo la pagina creata " + out + "index.htm (S/N) "}));
         // The next file takes the free place and the folder's cell; nothing earlier is replaced.
         EXPECT_EQ(cellTexts(out + "index.htm"), (QByteArrayList{"SCELTA  1", "SCELTA  2", "SCELTA  3"}));
-        EXPECT_EQ(filesIn(out + "dir_0001").filter("img_"), (QStringList{"img_001.bmp", "img_001.htm", "img_002.gif", "img_002.htm"}));
-        EXPECT_EQ(filesIn(out + "dir_0002").filter("img_"), (QStringList{"img_001.htm", "img_001.jpg", "img_002.htm", "img_002.jpg"}));
-        const struct { QString copy; int source; } placed[] = {
+        EXPECT_EQ(filesIn(out + "dir_0001").filter("img_"),
+                  (QStringList{"img_001.bmp", "img_001.htm", "img_002.gif", "img_002.htm"}));
+        EXPECT_EQ(filesIn(out + "dir_0002").filter("img_"),
+                  (QStringList{"img_001.htm", "img_001.jpg", "img_002.htm", "img_002.jpg"}));
+        const struct {
+            QString copy;
+            int source;
+        } placed[] = {
             {"dir_0001/img_001.bmp", 0}, {"dir_0001/img_002.gif", 2}, {"dir_0002/img_001.jpg", 4},
             {"dir_0002/img_002.jpg", 5}, {"dir_0003/img_001.jpg", 6},
         };
         for (const auto &p : placed)
-            EXPECT_EQ(readFile(out + p.copy), "data of foto/" + QFileInfo(sources[p.source]).fileName().toUtf8()) << p.copy;
+            EXPECT_EQ(readFile(out + p.copy), "data of foto/" + QFileInfo(sources[p.source]).fileName().toUtf8())
+                << p.copy;
         // The references name the files that took the places.
         EXPECT_EQ(readMenu(out + "dir_0001/menu.htm").images.mid(0, 2), (QStringList{"img_001.bmp", "img_002.gif"}));
         EXPECT_EQ(linkIn(fileLines(out + "dir_0001/img_002.htm")[1]), "img_002.gif");
@@ -317,10 +340,12 @@ TEST(AlbumFolders, FailedCopyOfTheLastFileOfAFullFolder)
     const QString out = s.root() + "/out/";
     QDir().mkpath(out);
     s.build(out + "index.htm");
-    EXPECT_EQ(s.f.fakes.messages.texts().first(), msgA(" 70 - Permesso negato", sources[5], out + "dir_0002/img_003.jpg"));
+    EXPECT_EQ(s.f.fakes.messages.texts().first(),
+              msgA(" 70 - Permesso negato", sources[5], out + "dir_0002/img_003.jpg"));
     EXPECT_EQ(s.f.fakes.messages.texts().size(), 2);
     // The folder keeps its two files and is closed as the last one.
-    EXPECT_EQ(filesIn(out + "dir_0002").filter("img_"), (QStringList{"img_001.htm", "img_001.jpg", "img_002.htm", "img_002.jpg"}));
+    EXPECT_EQ(filesIn(out + "dir_0002").filter("img_"),
+              (QStringList{"img_001.htm", "img_001.jpg", "img_002.htm", "img_002.jpg"}));
     const Menu menu = readMenu(out + "dir_0002/menu.htm");
     EXPECT_EQ(menu.title, "<HTML><title>menu immagini - pag.2</title>");
     EXPECT_EQ(menu.next, "../index.htm");
@@ -388,13 +413,13 @@ TEST(AlbumFolders, PicturePageTemplates)
     SiteFixture s;
     const QString lower = s.program() + "/galventorium_default/dir_0001/";
     const QString listed = s.program() + "/GALVENTORIUM_DEFAULT/dir_0001/";
-    writeFile(lower + "img_001.htm", QByteArray());                              // empty
-    QFile::remove(lower + "img_002.htm");                                        // missing in both cases
+    writeFile(lower + "img_001.htm", QByteArray());  // empty
+    QFile::remove(lower + "img_002.htm");  // missing in both cases
     QFile::remove(s.program() + "/GALVENTORIUM_DEFAULT/DIR_0001/IMG_002.HTM");
     QFile::remove(lower + "img_003.htm");
-    writeFile(listed + "img_003.htm", "pagina elencata\r\n");                    // under the listed name only
+    writeFile(listed + "img_003.htm", "pagina elencata\r\n");  // under the listed name only
     writeFile(lower + "img_004.htm", "pagina minuscola\r\n");
-    writeFile(listed + "img_004.htm", "pagina elencata\r\n");                    // both: the chosen case wins
+    writeFile(listed + "img_004.htm", "pagina elencata\r\n");  // both: the chosen case wins
     for (int i = 1; i <= 5; ++i)
         s.addFile(QStringLiteral("foto/f%1.jpg").arg(i));
     const QString out = s.root() + "/out/";
@@ -403,8 +428,8 @@ TEST(AlbumFolders, PicturePageTemplates)
     EXPECT_EQ(s.f.fakes.messages.texts(),
               (QStringList{"Errore nella copia singoli HTML ERR= 62 - Lettura oltre la fine del file\r\rCopia " + lower
                                + "img_001.htm " + out + "dir_0001/img_001.htm",
-                           "Errore nella copia singoli HTML ERR= 53 - File non trovato\r\rCopia " + lower + "img_002.htm "
-                               + out + "dir_0001/img_002.htm",
+                           "Errore nella copia singoli HTML ERR= 53 - File non trovato\r\rCopia " + lower
+                               + "img_002.htm " + out + "dir_0001/img_002.htm",
                            "Visualizzo la pagina creata " + out + "index.htm (S/N) "}));
     // A failed page keeps its file's place.
     EXPECT_EQ(filesIn(out + "dir_0001").filter(".jpg").filter("img_").size(), 5);
@@ -434,7 +459,9 @@ TEST(AlbumFolders, CopiesNeverReplaceAListedFile)
          [](SiteFixture &s, const QString &out) {
              const QString a = s.addFile("foto/a.jpg");
              QDir().mkpath(out + "dir_0001");
-             EXPECT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(out + "dir_0001/img_001.jpg").constData()), 0);
+             EXPECT_EQ(
+                 ::link(QFile::encodeName(a).constData(), QFile::encodeName(out + "dir_0001/img_001.jpg").constData()),
+                 0);
              return QStringList{a, s.addFile("foto/b.jpg")};
          }},
         {"a symbolic link",
@@ -457,7 +484,8 @@ TEST(AlbumFolders, CopiesNeverReplaceAListedFile)
         s.build(out + "index.htm");
         const QStringList texts = s.f.fakes.messages.texts().filter("Errore nella copia delle immagini");
         ASSERT_FALSE(texts.isEmpty()) << c.name;
-        EXPECT_EQ(texts.first(), msgA(" 58 - La destinazione e' un file dell'elenco", listed.first(), out + "dir_0001/img_001.jpg"))
+        EXPECT_EQ(texts.first(),
+                  msgA(" 58 - La destinazione e' un file dell'elenco", listed.first(), out + "dir_0001/img_001.jpg"))
             << c.name;
         EXPECT_EQ(texts.size(), listed.size()) << c.name;
         for (int i = 0; i < listed.size(); ++i)
@@ -501,7 +529,8 @@ TEST(AlbumFolders, AnEntryIsTakenAsTheFilesBeforeItLeftTheFolders)
              return QStringList{"Visualizzo la pagina creata " + out + "index.htm (S/N) "};
          },
          [](SiteFixture &, const QString &out) {
-             EXPECT_EQ(readMenu(out + "dir_0002/menu.htm").images.mid(0, 2), (QStringList{"img_001.jpg", "img_002.htm"}));
+             EXPECT_EQ(readMenu(out + "dir_0002/menu.htm").images.mid(0, 2),
+                       (QStringList{"img_001.jpg", "img_002.htm"}));
          }},
         {"a picture-page template renamed into the chosen case",
          [](SiteFixture &s, const QString &out) {
@@ -513,8 +542,8 @@ TEST(AlbumFolders, AnEntryIsTakenAsTheFilesBeforeItLeftTheFolders)
              s.addFile("foto/f3.jpg");
              // The template is missing for the first page; the rename that follows it comes
              // too late for the whole build, which reads each template once.
-             const QString missing = "Errore nella copia singoli HTML ERR= 53 - File non trovato\r\rCopia " + templates
-                 + "img_001.htm ";
+             const QString missing =
+                 "Errore nella copia singoli HTML ERR= 53 - File non trovato\r\rCopia " + templates + "img_001.htm ";
              return QStringList{missing + out + "dir_0001/img_001.htm", missing + out + "dir_0002/img_001.htm",
                                 "Visualizzo la pagina creata " + out + "index.htm (S/N) "};
          },
@@ -548,12 +577,13 @@ TEST(AlbumFolders, OddExtensionsStayInsideTheFolder)
     s.build(out + "index.htm");
     EXPECT_EQ(s.f.fakes.messages.texts().size(), 1) << s.f.fakes.messages.texts().join("|").toStdString();
     // The last three characters of each entry: "a/b", "j\"g", ".%#", ". x", ".🌅🌅", "re🌊".
-    const QStringList copies = {"img_001.a_b", "img_002.j\"g", "img_003..%#", "img_004.. x", "img_005..🌅🌅",
-                                "img_006.re🌊"};
+    const QStringList copies = {"img_001.a_b", "img_002.j\"g", "img_003..%#",
+                                "img_004.. x", "img_005..🌅🌅",  "img_006.re🌊"};
     QStringList expected = copies;
     for (int p = 1; p <= copies.size(); ++p)
         expected.append(QStringLiteral("img_00%1.htm").arg(p));
-    expected << folderImages << "menu.htm" << "immagini.js";
+    expected << folderImages << "menu.htm"
+             << "immagini.js";
     expected.sort();
     EXPECT_EQ(filesIn(out + "dir_0001"), expected);
     EXPECT_EQ(foldersIn(out), QStringList{"dir_0001"});

@@ -1,13 +1,13 @@
 // The rules of an album site, each in a table of its own: the names of its folders and
 // files in both cases, the copy's extension, the markers of the templates, the output
 // name, the links and texts written into pages, and the failures as messages tell them.
-#include "album_naming.h"
-#include "build_command.h"
-#include "fs_error.h"
-#include "html_escape.h"
-#include "line_markers.h"
-#include "native_path.h"
-#include "test_support.h"
+#include "generation/album_naming.h"
+#include "generation/build_command.h"
+#include "generation/html_escape.h"
+#include "generation/line_markers.h"
+#include "platform/fs_error.h"
+#include "platform/native_path.h"
+#include "tests/test_support.h"
 
 #include <cerrno>
 #include <functional>
@@ -47,8 +47,8 @@ TEST(AlbumNames, EachNameInBothCases)
          "dir_0003/menu.htm"},
         {"index page", [](bool up) { return naming::indexPage(up); }, "INDEX.HTM", "index.htm"},
         {"link back to the index", [](bool up) { return naming::indexLink(up); }, "../INDEX.HTM", "../index.htm"},
-        {"link to another folder's menu", [](bool up) { return naming::folderMenuLink(2, up); },
-         "../DIR_0002/MENU.HTM", "../dir_0002/menu.htm"},
+        {"link to another folder's menu", [](bool up) { return naming::folderMenuLink(2, up); }, "../DIR_0002/MENU.HTM",
+         "../dir_0002/menu.htm"},
         // The resource set lists the folder of the picture-page templates in mixed case; the
         // lookup tries the name in the chosen case first.
         {"picture-page template", [](bool up) { return naming::picturePageTemplate(5, up); },
@@ -62,7 +62,11 @@ TEST(AlbumNames, EachNameInBothCases)
 
 TEST(AlbumNames, NumbersAreCutToTheirDigits)
 {
-    const struct { int number; QString four; QString three; } cases[] = {
+    const struct {
+        int number;
+        QString four;
+        QString three;
+    } cases[] = {
         {0, "0000", "000"}, {7, "0007", "007"}, {999, "0999", "999"}, {1000, "1000", "000"}, {12345, "2345", "345"},
     };
     for (const auto &c : cases) {
@@ -153,9 +157,14 @@ TEST(OutputName, FolderNameAndPageFromTheBox)
         bool upper;
         OutputName expected;
     } cases[] = {
-        {"blanks around, the name in the case", "  /Album/Foto.Estate.HTML ", false,
+        {"blanks around, the name in the case",
+         "  /Album/Foto.Estate.HTML ",
+         false,
          {"/Album/", "foto.estate.html", "foto.htm"}},
-        {"in upper case; the folder as typed", "/Album/Foto.Estate.HTML", true, {"/Album/", "FOTO.ESTATE.HTML", "FOTO.HTM"}},
+        {"in upper case; the folder as typed",
+         "/Album/Foto.Estate.HTML",
+         true,
+         {"/Album/", "FOTO.ESTATE.HTML", "FOTO.HTM"}},
         {"a name without a dot", "/sito/indice", false, {"/sito/", "indice", "indice.htm"}},
         {"no folder", "Index.Html", false, {"", "index.html", "index.htm"}},
         {"a folder alone", "/sito/", true, {"/sito/", "", ".HTM"}},
@@ -215,7 +224,10 @@ TEST(PageText, VisibleTextIsEscapedUtf8)
 
 TEST(Failures, NumbersDescriptionsAndTheirText)
 {
-    const struct { int number; QString text; } table[] = {
+    const struct {
+        int number;
+        QString text;
+    } table[] = {
         {err::Interrupted, " 18 - Copia interrotta"},
         {err::FileNotFound, " 53 - File non trovato"},
         {err::DeviceIO, " 57 - Errore di I/O sul dispositivo"},
@@ -234,15 +246,25 @@ TEST(Failures, NumbersDescriptionsAndTheirText)
     EXPECT_FALSE(fsError(0).failed());
     EXPECT_EQ(errText({-5, "x"}), "-5 - x") << "a negative number carries its sign in place of the blank";
 
-    const struct { int errnoValue; int number; } fromErrno[] = {
+    const struct {
+        int errnoValue;
+        int number;
+    } fromErrno[] = {
         {0, 0},
         {ENOENT, err::FileNotFound},
-        {EEXIST, err::FileExists},         {ENOTEMPTY, err::FileExists},
-        {ENOSPC, err::DiskFull},           {EDQUOT, err::DiskFull},       {EFBIG, err::DiskFull},
-        {EACCES, err::PermissionDenied},   {EPERM, err::PermissionDenied},
-        {EROFS, err::PathFileAccess},      {ETXTBSY, err::PathFileAccess}, {EISDIR, err::PathFileAccess},
+        {EEXIST, err::FileExists},
+        {ENOTEMPTY, err::FileExists},
+        {ENOSPC, err::DiskFull},
+        {EDQUOT, err::DiskFull},
+        {EFBIG, err::DiskFull},
+        {EACCES, err::PermissionDenied},
+        {EPERM, err::PermissionDenied},
+        {EROFS, err::PathFileAccess},
+        {ETXTBSY, err::PathFileAccess},
+        {EISDIR, err::PathFileAccess},
         {ENOTDIR, err::PathNotFound},
-        {EIO, err::DeviceIO},              {ELOOP, err::DeviceIO},
+        {EIO, err::DeviceIO},
+        {ELOOP, err::DeviceIO},
     };
     for (const auto &e : fromErrno) {
         const FsError error = errorFromErrno(e.errnoValue);

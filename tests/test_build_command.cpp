@@ -1,8 +1,8 @@
 // The build button: its checks before anything is written, the names it derives, the
 // window while it runs, the offer to view, the resource copies and the page's recovery.
-#include "album_naming.h"
-#include "build_command.h"
-#include "site_fixture.h"
+#include "generation/album_naming.h"
+#include "generation/build_command.h"
+#include "tests/site_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -45,7 +45,13 @@ TEST(BuildCommand, NothingToBuildChangesNothing)
 
 TEST(BuildCommand, OutputNameRule)
 {
-    const struct { bool upper; QString box; QString folder; QString output; QString page; } cases[] = {
+    const struct {
+        bool upper;
+        QString box;
+        QString folder;
+        QString output;
+        QString page;
+    } cases[] = {
         {false, "  /Album/Foto.Estate.HTML ", "/Album/", "foto.estate.html", "foto.htm"},
         {true, "  /Album/Foto.Estate.HTML ", "/Album/", "FOTO.ESTATE.HTML", "FOTO.HTM"},
         {false, "/Album/Index.Html", "/Album/", "index.html", "index.htm"},
@@ -75,7 +81,8 @@ TEST(BuildCommand, OutputNameRule)
         EXPECT_EQ(s.f.state.N_Elenco, 3);
         EXPECT_EQ(s.f.state.Inizio_Pagina, 1);
         EXPECT_EQ(s.f.state.Fine_Pagina, 3);
-        EXPECT_TRUE(QFileInfo(s.root() + (c.folder.isEmpty() ? QStringLiteral("/") : c.folder) + c.page).isFile()) << c.box;
+        EXPECT_TRUE(QFileInfo(s.root() + (c.folder.isEmpty() ? QStringLiteral("/") : c.folder) + c.page).isFile())
+            << c.box;
         EXPECT_EQ(s.f.fakes.messages.texts().last(), "Visualizzo la pagina creata " + folder + c.page + " (S/N) ");
         EXPECT_EQ(QDir::currentPath() + u'/', s.root() + (c.folder.isEmpty() ? QStringLiteral("/") : c.folder));
     }
@@ -106,8 +113,9 @@ TEST(BuildCommand, UnusableOutputFolderIsRefusedBeforeAnythingIsWritten)
         const auto before = snapshot(s.root());
         s.build(folder + "index.htm");
         const QString number = injected ? QString(" 70 - Permesso negato") : QString(" 76 - Percorso non trovato");
-        EXPECT_EQ(s.f.fakes.messages.texts(),
-                  QStringList{"La cartella di output " + folder + " non esiste o non e' accessibile !!!\r\r ERR=" + number});
+        EXPECT_EQ(
+            s.f.fakes.messages.texts(),
+            QStringList{"La cartella di output " + folder + " non esiste o non e' accessibile !!!\r\r ERR=" + number});
         EXPECT_EQ(s.f.fakes.messages.shown.first().kind, FakeMessages::Beep);
         EXPECT_TRUE(s.f.state.Path_Output.isEmpty());
         EXPECT_EQ(snapshot(s.root()), before);
@@ -126,10 +134,17 @@ TEST(BuildCommand, FilesPerFolderOutsideTheNumberingIsRefused)
         int entries;
         bool refused;
     } cases[] = {
-        {"0", 1, true},          {"0.5", 1, true},         {"nove", 1, true},
-        {"-3", 1, true},         {QString::number(naming::maxPosition + 1), 1, true},
-        {last + ".5", 1, true},  {"1", folders + 1, true}, {"2.5", 3 * (folders + 1), true},
-        {"1", folders, false},   {last, 1, false},         {"1.5", 2 * folders, false},
+        {"0", 1, true},
+        {"0.5", 1, true},
+        {"nove", 1, true},
+        {"-3", 1, true},
+        {QString::number(naming::maxPosition + 1), 1, true},
+        {last + ".5", 1, true},
+        {"1", folders + 1, true},
+        {"2.5", 3 * (folders + 1), true},
+        {"1", folders, false},
+        {last, 1, false},
+        {"1.5", 2 * folders, false},
     };
     for (const auto &c : cases) {
         SiteFixture s;
@@ -165,9 +180,9 @@ TEST(BuildCommand, WindowIsLockedWhileTheBuildRuns)
     for (int i = 1; i <= 3; ++i)
         s.addFile(QStringLiteral("foto/f%1.jpg").arg(i));
     s.addEntry("   ");
-    const QStringList locked = {"Command1", "Command2", "Command3", "Command5", "Command6", "Command7",
-                                "cmdCONFERMA", "cmdIns_File", "cmdCANC_FILE", "Option1", "Option2",
-                                "txtMAX_N_FILES", "txtNOME_FILE_HTM", "List1"};
+    const QStringList locked = {"Command1", "Command2",       "Command3",         "Command5",     "Command6",
+                                "Command7", "cmdCONFERMA",    "cmdIns_File",      "cmdCANC_FILE", "Option1",
+                                "Option2",  "txtMAX_N_FILES", "txtNOME_FILE_HTM", "List1"};
     int checks = 0;
     s.f.fakes.events.hook = [&] {
         ++checks;
@@ -194,8 +209,15 @@ TEST(BuildCommand, WindowIsLockedWhileTheBuildRuns)
 
 TEST(BuildCommand, OfferToViewThePage)
 {
-    const struct { bool yes; bool desktopWorks; int desktop; int command; } cases[] = {
-        {true, true, 1, 0}, {true, false, 1, 1}, {false, true, 0, 0},
+    const struct {
+        bool yes;
+        bool desktopWorks;
+        int desktop;
+        int command;
+    } cases[] = {
+        {true, true, 1, 0},
+        {true, false, 1, 1},
+        {false, true, 0, 0},
     };
     for (const auto &c : cases) {
         SiteFixture s;
@@ -263,7 +285,8 @@ TEST(BuildCommand, PageRecovery)
         QStringList messages;  // with {page}, {home} and {out} filled in
         const char *writtenAt;  // below the home folder, or nullptr for no page
     };
-    const QString cd = "Errore in registrazione Elenco (forse e' un CD-ROM) {out}index.htm\r\rTento di registrare sul disco C: \r\r ERR=";
+    const QString cd = "Errore in registrazione Elenco (forse e' un CD-ROM) {out}index.htm\r\rTento di registrare sul "
+                       "disco C: \r\r ERR=";
     const QString same = "Errore in registrazione Elenco (non esiste stessa cartella) {home}{out}index.htm\r\rTento di "
                          "registrare sul disco con il nome C:\\index.htm \r\r ERR=";
     const Case cases[] = {
@@ -272,17 +295,20 @@ TEST(BuildCommand, PageRecovery)
              s.f.fakes.fs.fail(FaultyFileSystem::Create, out + "index.htm", err::PathFileAccess, 1);
              QDir().mkpath(s.f.home.path() + "/Galventorium" + out);
          },
-         {cd + " 75 - Errore di accesso al percorso/file"}, "{out}index.htm"},
+         {cd + " 75 - Errore di accesso al percorso/file"},
+         "{out}index.htm"},
         {"missing folder, then home's index.htm",
          [](SiteFixture &s, const QString &out) {
              s.f.fakes.fs.fail(FaultyFileSystem::Create, out + "index.htm", err::PathNotFound, 1);
          },
-         {cd + " 76 - Percorso non trovato", same + " 76 - Percorso non trovato"}, "/index.htm"},
+         {cd + " 76 - Percorso non trovato", same + " 76 - Percorso non trovato"},
+         "/index.htm"},
         {"another failure: no page",
          [](SiteFixture &s, const QString &out) {
              s.f.fakes.fs.fail(FaultyFileSystem::Create, out + "index.htm", err::DiskFull, 1);
          },
-         {"Errore in registrazione Elenco {out}index.htm\r\r ERR= 61 - Disco pieno"}, nullptr},
+         {"Errore in registrazione Elenco {out}index.htm\r\r ERR= 61 - Disco pieno"},
+         nullptr},
         {"every attempt fails: the recovery gives up",
          [](SiteFixture &s, const QString &out) {
              const QString home = s.f.home.path() + "/Galventorium";
@@ -304,7 +330,8 @@ TEST(BuildCommand, PageRecovery)
         QStringList expected;
         for (QString m : c.messages)
             expected.append(m.replace("{home}", home).replace("{out}", out));
-        const QString page = c.writtenAt ? home + QString::fromLatin1(c.writtenAt).replace("{out}", out) : out + "index.htm";
+        const QString page =
+            c.writtenAt ? home + QString::fromLatin1(c.writtenAt).replace("{out}", out) : out + "index.htm";
         // Without a page there is nothing to offer.
         if (c.writtenAt)
             expected.append("Visualizzo la pagina creata " + page + " (S/N) ");
@@ -312,11 +339,13 @@ TEST(BuildCommand, PageRecovery)
         EXPECT_EQ(s.f.fakes.messages.beeps(), int(c.messages.size()) + 1) << c.name;
         EXPECT_EQ(s.f.window->controls().isEnabled(Button::Command5), c.writtenAt != nullptr) << c.name;
         // Each box of the recovery is a warning of the build's summary.
-        EXPECT_TRUE(s.f.fakes.progress.view().line1.contains(
-            QString::number(c.messages.size()) + (c.messages.size() == 1 ? " avviso," : " avvisi,")))
+        EXPECT_TRUE(s.f.fakes.progress.view().line1.contains(QString::number(c.messages.size())
+                                                             + (c.messages.size() == 1 ? " avviso," : " avvisi,")))
             << c.name << " " << s.f.fakes.progress.view().line1.toStdString();
-        EXPECT_EQ(QDir(s.f.home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter("index"),
-                  QStringList()) << c.name << ": nothing beside the home folder's own files";
+        EXPECT_EQ(
+            QDir(s.f.home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter("index"),
+            QStringList())
+            << c.name << ": nothing beside the home folder's own files";
         if (c.writtenAt) {
             // The album folders, the resource copies and the viewer follow the page.
             const QString folder = QFileInfo(page).path() + u'/';
@@ -387,7 +416,8 @@ TEST(BuildCommand, StartValueOfTheOutputBox)
         EXPECT_EQ(fileLines(page).first(), "<HTML>");
         EXPECT_TRUE(QFileInfo::exists(pictures + "/Galventorium/dir_0001/img_001.jpg"));
         EXPECT_TRUE(QFileInfo::exists(pictures + "/Galventorium/pulsante.jpg"));
-        EXPECT_TRUE(s.f.fakes.progress.view().line1.contains("0 avvisi")) << s.f.fakes.progress.view().line1.toStdString();
+        EXPECT_TRUE(s.f.fakes.progress.view().line1.contains("0 avvisi"))
+            << s.f.fakes.progress.view().line1.toStdString();
     }
 }
 
@@ -408,8 +438,9 @@ TEST(BuildCommand, NoKeepsTheDefaultPageAndOffersIt)
     s.addFile("foto/a.jpg");
     s.f.fakes.messages.answers << false << true;
     s.build(page);
-    EXPECT_EQ(s.f.fakes.messages.texts(), (QStringList{"Elenco  " + page + "  gia' esistente, continuo (S/N)",
-                                                       "Visualizzo la pagina creata " + page + " (S/N) "}));
+    EXPECT_EQ(s.f.fakes.messages.texts(),
+              (QStringList{"Elenco  " + page + "  gia' esistente, continuo (S/N)",
+                           "Visualizzo la pagina creata " + page + " (S/N) "}));
     EXPECT_EQ(s.f.fakes.viewer.desktopOpened, QStringList{page});
     EXPECT_TRUE(s.f.window->controls().isEnabled(Button::Command5));
     EXPECT_EQ(readFile(page), "la pagina di ieri");

@@ -2,15 +2,15 @@
 // path, `galventorium --build` must leave every file byte for byte as the window leaves
 // it, tell the window's messages in the window's order on standard error, and end with
 // the exit code its help documents.
-#include "pictures.h"
-#include "window_fixture.h"
+#include "tests/pictures.h"
+#include "tests/window_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
 
-#include <algorithm>
 #include <QProcess>
 #include <QRadioButton>
+#include <algorithm>
 #include <functional>
 
 namespace gal::test {
@@ -32,15 +32,51 @@ struct Row {
     QString output = QStringLiteral("sito/index.htm");  // below the root
 
     // The settings a row changes from the window's start.
-    Row &scans(QStringList e) { extensions = std::move(e); return *this; }
-    Row &perFolder(QString m) { max = std::move(m); return *this; }
-    Row &cells(QString n) { perRow = std::move(n); return *this; }
-    Row &inUpperCase() { upper = true; return *this; }
-    Row &withoutBackground() { noBackground = true; return *this; }
-    Row &withoutTitle() { noTitle = true; return *this; }
-    Row &replacing() { overwrite = true; return *this; }
-    Row &page(QString o) { output = std::move(o); return *this; }
-    Row &ends(int code) { exitCode = code; return *this; }
+    Row &scans(QStringList e)
+    {
+        extensions = std::move(e);
+        return *this;
+    }
+    Row &perFolder(QString m)
+    {
+        max = std::move(m);
+        return *this;
+    }
+    Row &cells(QString n)
+    {
+        perRow = std::move(n);
+        return *this;
+    }
+    Row &inUpperCase()
+    {
+        upper = true;
+        return *this;
+    }
+    Row &withoutBackground()
+    {
+        noBackground = true;
+        return *this;
+    }
+    Row &withoutTitle()
+    {
+        noTitle = true;
+        return *this;
+    }
+    Row &replacing()
+    {
+        overwrite = true;
+        return *this;
+    }
+    Row &page(QString o)
+    {
+        output = std::move(o);
+        return *this;
+    }
+    Row &ends(int code)
+    {
+        exitCode = code;
+        return *this;
+    }
 };
 
 void PrintTo(const Row &r, std::ostream *os) { *os << r.name; }
@@ -78,7 +114,8 @@ void manyFiles(const QString &root)
 {
     QDir().mkpath(root + "/sito");
     for (int i = 1; i <= 60; ++i)
-        writeFile(root + QStringLiteral("/in/Tante/f%1.jpg").arg(i, 2, 10, QChar(u'0')), "foto " + QByteArray::number(i));
+        writeFile(root + QStringLiteral("/in/Tante/f%1.jpg").arg(i, 2, 10, QChar(u'0')),
+                  "foto " + QByteArray::number(i));
 }
 
 void withOldPage(const QString &root)
@@ -203,8 +240,10 @@ Outcome buildOnCommandLine(const Row &row, const QString &root, const QString &h
         arguments << "--max" << row.max;
     if (!row.perRow.isEmpty())
         arguments << "--per-row" << row.perRow;
-    const std::pair<bool, const char *> flags[] = {{row.upper, "--upper"}, {row.noBackground, "--no-background"},
-                                                   {row.noTitle, "--no-title"}, {row.overwrite, "--overwrite"}};
+    const std::pair<bool, const char *> flags[] = {{row.upper, "--upper"},
+                                                   {row.noBackground, "--no-background"},
+                                                   {row.noTitle, "--no-title"},
+                                                   {row.overwrite, "--overwrite"}};
     for (const auto &[on, flag] : flags)
         if (on)
             arguments << QString::fromUtf8(flag);

@@ -1,10 +1,10 @@
 // The commands of the logic libraries driven through the control interface alone, as any
 // window could offer it: a whole build, and a scan.
-#include "build_command.h"
-#include "fakes/fake_form.h"
-#include "fakes/fakes.h"
-#include "list_commands.h"
-#include "site_files.h"
+#include "generation/build_command.h"
+#include "medialist/list_commands.h"
+#include "tests/fakes/fake_form.h"
+#include "tests/fakes/fakes.h"
+#include "tests/site_files.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -37,7 +37,12 @@ struct Commands {
 // The page of a build through the form is the page the window's build writes, line for line.
 TEST(WithoutWindow, ABuildWritesThePageAndLocksTheFormWhileItRuns)
 {
-    const struct { bool upper; QString box; QString page; QString expected; } cases[] = {
+    const struct {
+        bool upper;
+        QString box;
+        QString page;
+        QString expected;
+    } cases[] = {
         {false, "Album.HTML", "album.htm", "page_lower.htm"},
         {true, "index.htm", "INDEX.HTM", "page_upper.htm"},
     };

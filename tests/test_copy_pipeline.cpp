@@ -1,9 +1,9 @@
 // The copies of a build read ahead: a copy gets its name at its turn only, from bytes that
 // are still those of the file found then, and bytes not needed leave nothing anywhere.
-#include "copy_pipeline.h"
-#include "fakes/fakes.h"
-#include "listed_files.h"
-#include "test_support.h"
+#include "generation/copy_pipeline.h"
+#include "generation/listed_files.h"
+#include "tests/fakes/fakes.h"
+#include "tests/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +22,8 @@ namespace {
 QStringList everything(const QString &dir)
 {
     QStringList out;
-    for (const QString &name : QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                                   QDir::Name)) {
+    for (const QString &name :
+         QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
         out.append(name);
         for (const QString &inner : everything(dir + u'/' + name))
             out.append(name + u'/' + inner);
@@ -114,7 +114,10 @@ struct Pipeline {
         copies->start(i, sources[i], idOf(fs, sources[i]), destination);
         return copies->result(goOn);
     }
-    int copiesLogged(const QString &source) const { return int(fs.log.filter(QStringLiteral("copy ") + source + u' ').size()); }
+    int copiesLogged(const QString &source) const
+    {
+        return int(fs.log.filter(QStringLiteral("copy ") + source + u' ').size());
+    }
 };
 
 TEST(CopyPipeline, CopiesLandInTheirPlacesFromTheBytesReadAhead)

@@ -1,20 +1,20 @@
 // The real message boxes and file dialogs over the window: while one is up, the window
 // takes no input but its exit, which ends the program at once, as closing the window
 // does; and the folder pickers can take a folder, also one that holds only folders.
-#include "album_naming.h"
-#include "pickers.h"
-#include "qt/qt_platform.h"
-#include "site_walker.h"
-#include "window_fixture.h"
+#include "app/pickers.h"
+#include "generation/album_naming.h"
+#include "platform/qt/qt_platform.h"
+#include "tests/site_walker.h"
+#include "tests/window_fixture.h"
 
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -232,8 +232,17 @@ TEST(Dialogs, FolderPickersTakeAFolder)
         std::function<void(QDialog *)> act;
         QString picked;
     } rows[] = {
-        {"a folder typed", [&](QDialog *d) { typeInto(d, "Vacanze"); press(d); }, vacanze + "/"},
-        {"a folder typed with its path", [&](QDialog *d) { typeInto(d, vacanze + "/Roma"); press(d); },
+        {"a folder typed",
+         [&](QDialog *d) {
+             typeInto(d, "Vacanze");
+             press(d);
+         },
+         vacanze + "/"},
+        {"a folder typed with its path",
+         [&](QDialog *d) {
+             typeInto(d, vacanze + "/Roma");
+             press(d);
+         },
          vacanze + "/Roma/"},
         {"a folder clicked in the list",
          [&](QDialog *d) {
@@ -247,9 +256,19 @@ TEST(Dialogs, FolderPickersTakeAFolder)
              press(d);
          },
          vacanze + "/"},
-        {"the folder shown", [&](QDialog *d) { qobject_cast<QFileDialog *>(d)->setDirectory(vacanze); typeInto(d, ""); press(d); },
+        {"the folder shown",
+         [&](QDialog *d) {
+             qobject_cast<QFileDialog *>(d)->setDirectory(vacanze);
+             typeInto(d, "");
+             press(d);
+         },
          vacanze + "/"},
-        {"a file typed gives its folder", [&](QDialog *d) { typeInto(d, "foto.jpg"); press(d); }, root.path() + "/"},
+        {"a file typed gives its folder",
+         [&](QDialog *d) {
+             typeInto(d, "foto.jpg");
+             press(d);
+         },
+         root.path() + "/"},
         {"a file picked as ever",
          [&](QDialog *d) {
              typeInto(d, "foto.jpg");

@@ -1,6 +1,6 @@
 // A user's whole way through the window's numbered steps, on the real resource set.
-#include "site_walker.h"
-#include "window_fixture.h"
+#include "tests/site_walker.h"
+#include "tests/window_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,8 +46,9 @@ TEST(EndToEnd, NumberedStepsFromNewListToViewer)
     f.click("cmdCONFERMA");
     QStringList listed = f.list();
     listed.sort();
-    EXPECT_EQ(listed, QStringList({foto + "Estate/Notte.bmp", foto + "Estate/Sole.gif", foto + "Inverno/Neve.jpg",
-                                   foto + "Mare.JPG"}));
+    EXPECT_EQ(listed,
+              QStringList(
+                  {foto + "Estate/Notte.bmp", foto + "Estate/Sole.gif", foto + "Inverno/Neve.jpg", foto + "Mare.JPG"}));
     EXPECT_EQ(f.list().first(), foto + "Mare.JPG") << "the folder's own files come first";
     EXPECT_EQ(f.text("txtNUM_FILE"), "4");
     EXPECT_EQ(f.text("txtMAX_PER_RIGA"), "1");
@@ -73,7 +74,7 @@ TEST(EndToEnd, NumberedStepsFromNewListToViewer)
     EXPECT_EQ(f.fakes.messages.texts(), QStringList{"Visualizzo la pagina creata " + site1 + "index.htm (S/N) "});
     EXPECT_TRUE(QFileInfo::exists(site1 + "index.htm"));
     for (const QString &name : QStringList{"dir_0001/img_001.jpg", "dir_0001/img_001.htm", "dir_0001/menu.htm",
-                             "dir_0001/puls_sx3.jpg", "pulsante.jpg", "intestaz.htm", "sfondo_1.gif"})
+                                           "dir_0001/puls_sx3.jpg", "pulsante.jpg", "intestaz.htm", "sfondo_1.gif"})
         EXPECT_TRUE(QFileInfo::exists(site1 + name)) << name;
     EXPECT_EQ(readFile(site1 + "dir_0001/img_001.jpg"), "mare");
     EXPECT_FALSE(QFileInfo::exists(site1 + "dir_0002")) << "three files fit one folder of nine";
@@ -94,8 +95,8 @@ TEST(EndToEnd, NumberedStepsFromNewListToViewer)
     f.click("Command1");
     EXPECT_EQ(f.fakes.messages.texts(), QStringList{"Visualizzo la pagina creata " + site2 + "INDEX.HTM (S/N) "});
     EXPECT_EQ(f.fakes.viewer.desktopOpened, QStringList{site2 + "INDEX.HTM"});
-    for (const QString &name : QStringList{"INDEX.HTM", "DIR_0001/IMG_001.JPG", "DIR_0001/IMG_002.GIF", "DIR_0001/IMG_003.JPG",
-                             "DIR_0001/MENU.HTM", "PULSANTE.JPG", "INTESTAZ.HTM"})
+    for (const QString &name : QStringList{"INDEX.HTM", "DIR_0001/IMG_001.JPG", "DIR_0001/IMG_002.GIF",
+                                           "DIR_0001/IMG_003.JPG", "DIR_0001/MENU.HTM", "PULSANTE.JPG", "INTESTAZ.HTM"})
         EXPECT_TRUE(QFileInfo::exists(site2 + name)) << name;
     EXPECT_EQ(readFile(site2 + "DIR_0001/IMG_001.JPG"), "mare");
     EXPECT_TRUE(QFileInfo::exists(foto + "MARE.JPG"));

@@ -1,10 +1,10 @@
 // The program ended during a build, by "F I N E" or by closing the window, at several
 // points: the build stops taking files and leaves a site that works, and every listed file
 // keeps its bytes under the name it had or the one the build gave it.
-#include "album_naming.h"
-#include "site_walker.h"
-#include "text_rules.h"
-#include "window_fixture.h"
+#include "generation/album_naming.h"
+#include "platform/text_rules.h"
+#include "tests/site_walker.h"
+#include "tests/window_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,10 +25,10 @@ enum class How { Fine, Close };
 struct Ending {
     const char *name;
     Point point;
-    int at;      // the copy that has just started, for CopyStarted
+    int at;  // the copy that has just started, for CopyStarted
     How how;
     QList<int> placed;  // the listed files in the site, in order
-    int taken;   // the listed files from the front that the build renamed
+    int taken;  // the listed files from the front that the build renamed
 };
 
 void PrintTo(const Ending &e, std::ostream *os) { *os << e.name; }

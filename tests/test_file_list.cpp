@@ -1,31 +1,38 @@
 // The file list at any length: what it keeps, how its rows answer the mouse and the
 // keys, and the folder order that the scan builds on.
-#include "scan_fixture.h"
+#include "tests/scan_fixture.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QRandomGenerator>
 #include <QScrollBar>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace gal::test {
 namespace {
 
-QAbstractItemView *listView(const WindowFixture &f)
-{
-    return f.control<QAbstractItemView>(QStringLiteral("List1"));
-}
+QAbstractItemView *listView(const WindowFixture &f) { return f.control<QAbstractItemView>(QStringLiteral("List1")); }
 
 TEST(FileList, EveryTextComesBackAsItWasAppended)
 {
     // Texts of every shape, in folders that come back after others, and enough of them
     // to fill many blocks of the list's storage.
-    QStringList texts = {"", "/", "senza barra", "/a/b/", "/a/b/c.jpg", "/a/x/c.jpg", "/a/b/d.jpg", "/a/b/c.jpg",
-                         "<" + QStringLiteral("/a/b") + ">", " /a/b/ spazio ", "/a/b/" + QString(70000, u'n'),
+    QStringList texts = {"",
+                         "/",
+                         "senza barra",
+                         "/a/b/",
+                         "/a/b/c.jpg",
+                         "/a/x/c.jpg",
+                         "/a/b/d.jpg",
+                         "/a/b/c.jpg",
+                         "<" + QStringLiteral("/a/b") + ">",
+                         " /a/b/ spazio ",
+                         "/a/b/" + QString(70000, u'n'),
                          QString(300, u'c') + "/" + QString(300, u'c') + "/x.jpg",
                          QStringLiteral("/gi\u00f9/caff\u00e8/\U0001F600.jpg"),
-                         QString::fromUtf16(u"/non utf8/\xDCFF\xDC80.jpg"), QString::fromUtf16(u"/rotto/\xD800.jpg")};
+                         QString::fromUtf16(u"/non utf8/\xDCFF\xDC80.jpg"),
+                         QString::fromUtf16(u"/rotto/\xD800.jpg")};
     for (int i = 0; i < 3000; ++i)
         texts.append(QStringLiteral("/cartella_%1/foto_%2.jpg").arg(i % 7).arg(i));
 
@@ -89,12 +96,17 @@ TEST(FileList, MouseAndKeysSelectAsInAListBox)
     } cases[] = {
         {"a click selects one row", {row(3)}, {3}, 3},
         {"a second click moves it", {row(3), row(6)}, {6}, 6},
-        {"Shift+click selects the range from the row clicked before", {row(2), row(5, Qt::ShiftModifier)}, {2, 3, 4, 5}, 5},
+        {"Shift+click selects the range from the row clicked before",
+         {row(2), row(5, Qt::ShiftModifier)},
+         {2, 3, 4, 5},
+         5},
         {"Shift+click upwards", {row(5), row(2, Qt::ShiftModifier)}, {2, 3, 4, 5}, 2},
         {"Ctrl+click adds and takes away", {row(1), row(4, Qt::ControlModifier), row(1, Qt::ControlModifier)}, {4}, 1},
         {"arrow keys move the selected row", {row(0), key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Up)}, {1}, 1},
-        {"Shift+arrows extend", {row(1), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_Down, Qt::ShiftModifier)},
-         {1, 2, 3}, 3},
+        {"Shift+arrows extend",
+         {row(1), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_Down, Qt::ShiftModifier)},
+         {1, 2, 3},
+         3},
         {"Home and End", {row(4), key(Qt::Key_End)}, {count - 1}, count - 1},
         {"Shift+Home from below", {row(3), key(Qt::Key_Home, Qt::ShiftModifier)}, {0, 1, 2, 3}, 0},
         {"an arrow at the end stays there", {row(0), key(Qt::Key_End), key(Qt::Key_Down)}, {count - 1}, count - 1},
@@ -203,9 +215,23 @@ TEST(FolderListing, SortsByTheLetterCaseAsideRuleAtAnySize)
 {
     // Names that share long beginnings, differ in case only, begin one another, and hold
     // characters on both sides of the ASCII letters and beyond 16 bits.
-    const QStringList pieces = {"IMG_2024", "img_2024", "0", "1", "9", "_", "a", "A", "b", "Z", "[",
-                                QStringLiteral("\u00e8"), QStringLiteral("\U0001F600"), QStringLiteral("\uFF21"),
-                                ".jpg", ".JPG", " "};
+    const QStringList pieces = {"IMG_2024",
+                                "img_2024",
+                                "0",
+                                "1",
+                                "9",
+                                "_",
+                                "a",
+                                "A",
+                                "b",
+                                "Z",
+                                "[",
+                                QStringLiteral("\u00e8"),
+                                QStringLiteral("\U0001F600"),
+                                QStringLiteral("\uFF21"),
+                                ".jpg",
+                                ".JPG",
+                                " "};
     QRandomGenerator random(12);
     for (const int count : {2, 7, 500, 100000}) {
         QStringList names;

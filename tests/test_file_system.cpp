@@ -1,7 +1,7 @@
-#include "file_system.h"
-#include "native_path.h"
-#include "watchdog.h"
-#include "test_support.h"
+#include "platform/file_system.h"
+#include "platform/native_path.h"
+#include "tests/test_support.h"
+#include "tests/watchdog.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <functional>
 
 namespace gal::test {
 namespace {
@@ -107,9 +107,27 @@ TEST(FileSystem, CopyNeverHarmsItsSource)
     } cases[] = {
         {"same path", [&] { return src; }, true},
         {"same path spelled another way", [&] { return dir.path() + "/./foto.jpg"; }, true},
-        {"hard link", [&] { QString d = dir.filePath("hard.jpg"); ::link(QFile::encodeName(src).constData(), QFile::encodeName(d).constData()); return d; }, true},
-        {"symbolic link to it", [&] { QString d = dir.filePath("sym.jpg"); QFile::link(src, d); return d; }, true},
-        {"another existing file is replaced", [&] { QString d = dir.filePath("other.jpg"); writeFile(d, "old"); return d; }, false},
+        {"hard link",
+         [&] {
+             QString d = dir.filePath("hard.jpg");
+             ::link(QFile::encodeName(src).constData(), QFile::encodeName(d).constData());
+             return d;
+         },
+         true},
+        {"symbolic link to it",
+         [&] {
+             QString d = dir.filePath("sym.jpg");
+             QFile::link(src, d);
+             return d;
+         },
+         true},
+        {"another existing file is replaced",
+         [&] {
+             QString d = dir.filePath("other.jpg");
+             writeFile(d, "old");
+             return d;
+         },
+         false},
         {"a new file", [&] { return dir.filePath("new.jpg"); }, false},
     };
     // Copied at once, and read ahead into a file without a name and named afterwards.
@@ -167,8 +185,7 @@ TEST(FileSystem, FailuresCarryTheirNumbers)
     EXPECT_EQ(fs.setCurrent(dir.filePath("nowhere")).number, err::PathNotFound);
     FolderListing listing;
     EXPECT_EQ(fs.enumerate(dir.filePath("nowhere"), listing, {}).number, err::PathNotFound);
-    EXPECT_EQ(errText(fsError(err::PathFileAccess)),
-              " 75 - Errore di accesso al percorso/file");
+    EXPECT_EQ(errText(fsError(err::PathFileAccess)), " 75 - Errore di accesso al percorso/file");
     EXPECT_EQ(errText({-5, "x"}), "-5 - x");
 }
 
@@ -195,10 +212,24 @@ TEST(FileSystem, WriteProtectedPlacesAsAPlainUserMeetsThem)
         std::function<FsError(RealFileSystem &)> call;
         int number;
     } cases[] = {
-        {"a page in a folder that is not writable", [&](RealFileSystem &fs) { FsError e; fs.create(root + "/ro/index.htm", &e); return e; }, err::PathFileAccess},
-        {"a write-protected page", [&](RealFileSystem &fs) { FsError e; fs.create(root + "/rw/locked.htm", &e); return e; }, err::PathFileAccess},
-        {"an album folder in a folder that is not writable", [&](RealFileSystem &fs) { return fs.makeDir(root + "/ro/dir_0001"); }, err::PathFileAccess},
-        {"a copy into a folder that is not writable", [&](RealFileSystem &fs) { return fs.copyFile(root + "/src.jpg", root + "/ro/src.jpg"); }, err::PathFileAccess},
+        {"a page in a folder that is not writable",
+         [&](RealFileSystem &fs) {
+             FsError e;
+             fs.create(root + "/ro/index.htm", &e);
+             return e;
+         },
+         err::PathFileAccess},
+        {"a write-protected page",
+         [&](RealFileSystem &fs) {
+             FsError e;
+             fs.create(root + "/rw/locked.htm", &e);
+             return e;
+         },
+         err::PathFileAccess},
+        {"an album folder in a folder that is not writable",
+         [&](RealFileSystem &fs) { return fs.makeDir(root + "/ro/dir_0001"); }, err::PathFileAccess},
+        {"a copy into a folder that is not writable",
+         [&](RealFileSystem &fs) { return fs.copyFile(root + "/src.jpg", root + "/ro/src.jpg"); }, err::PathFileAccess},
         {"a copy read ahead, named in a folder that is not writable",
          [&](RealFileSystem &fs) {
              FsError e;
@@ -206,7 +237,13 @@ TEST(FileSystem, WriteProtectedPlacesAsAPlainUserMeetsThem)
              return bytes ? fs.placeCopy(*bytes, root + "/src.jpg", root + "/ro/src.jpg") : e;
          },
          err::PathFileAccess},
-        {"a folder that cannot be entered on the way", [&](RealFileSystem &fs) { FsError e; fs.create(root + "/closed/sub/index.htm", &e); return e; }, err::PermissionDenied},
+        {"a folder that cannot be entered on the way",
+         [&](RealFileSystem &fs) {
+             FsError e;
+             fs.create(root + "/closed/sub/index.htm", &e);
+             return e;
+         },
+         err::PermissionDenied},
     };
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -277,9 +314,9 @@ TEST(FileSystem, EnumerationIsInNameOrderLetterCaseAside)
     // Each kind in this order, whatever order the names are made in: the ASCII letters
     // folded to lower case (so "_" comes before every letter), then by UTF-16 code, which
     // puts a character beyond U+FFFF before a full-width one; no natural number order.
-    const QStringList names = {"_prima.jpg", "A.jpg", "a.jpg", "b.jpg", "foto", "foto.jpg", "foto_09.jpg",
-                               "foto_10.jpg", "foto_9.jpg", "Mare", "mare.JPG", "Zeta.jpg", "\u00c9.jpg",
-                               "\u00e8.jpg", "\U0001F600.jpg", "\uFF21.jpg"};
+    const QStringList names = {"_prima.jpg",  "A.jpg",       "a.jpg",          "b.jpg",     "foto",     "foto.jpg",
+                               "foto_09.jpg", "foto_10.jpg", "foto_9.jpg",     "Mare",      "mare.JPG", "Zeta.jpg",
+                               "\u00c9.jpg",  "\u00e8.jpg",  "\U0001F600.jpg", "\uFF21.jpg"};
     const QStringList subfolders = {"Album", "album 2", "cartella", "\u00e0 parte"};
     QTemporaryDir dir;
     for (qsizetype i = names.size() - 1; i >= 0; i -= 2)
@@ -328,7 +365,11 @@ TEST(FileSystem, WritesNeverReachPastTheirName)
              return QString();
          },
          true},
-        {"a pipe", [](const QString &, const QString &name) { ::mkfifo(QFile::encodeName(name).constData(), 0644); return QString(); },
+        {"a pipe",
+         [](const QString &, const QString &name) {
+             ::mkfifo(QFile::encodeName(name).constData(), 0644);
+             return QString();
+         },
          false},
         {"a folder",
          [](const QString &, const QString &name) {
@@ -369,9 +410,11 @@ TEST(FileSystem, WritesNeverReachPastTheirName)
             if (!kept.isEmpty()) {
                 EXPECT_EQ(readFile(kept), keptBytes) << why << ": written through";
             }
-            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot)
+            EXPECT_EQ(QDir(dir.path())
+                          .entryList(QDir::Hidden | QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot)
                           .filter(".tmp"),
-                      QStringList()) << why << ": a temporary file stayed";
+                      QStringList())
+                << why << ": a temporary file stayed";
         }
     }
 }
@@ -473,8 +516,9 @@ TEST(FileSystem, BytesReadAheadAndNotNamedLeaveNothing)
         auto bytes = fs.stageCopy(dir.filePath("foto/a.jpg"), dir.filePath("sito"), 1 << 20, nullptr, &e);
         ASSERT_TRUE(bytes) << e.description;
     }
-    EXPECT_EQ(QDir(dir.filePath("sito")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList());
+    EXPECT_EQ(
+        QDir(dir.filePath("sito")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList());
     // Too large, or stopped: nothing read, and a stop says so.
     EXPECT_FALSE(fs.stageCopy(dir.filePath("foto/a.jpg"), dir.filePath("sito"), 4, nullptr, &e));
     EXPECT_FALSE(e);
@@ -507,7 +551,9 @@ TEST(FileSystem, ACopyThatFailsHalfwayLeavesNothing)
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit{64 << 10, 64 << 10};
+        const struct rlimit limit {
+            64 << 10, 64 << 10
+        };
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(2);
         RealFileSystem fs;
@@ -543,7 +589,10 @@ TEST(NativePath, NamesTurnBackIntoTheirBytes)
         {"plain ASCII", "Mare 2005.jpg", true},
         {"UTF-8", "Citt\xc3\xa0.jpg", true},
         {"UTF-8 replacement character on disk", "caf\xef\xbf\xbd.jpg", true},
-        {"a byte order mark, which Qt's own decoding drops", "\xef\xbb\xbf" "a.jpg", false},
+        {"a byte order mark, which Qt's own decoding drops",
+         "\xef\xbb\xbf"
+         "a.jpg",
+         false},
         {"four-byte UTF-8 whose low half looks like a kept byte", "\xf0\x9f\x92\x80.jpg", true},
         {"Latin-1", "Citt\xe0.jpg", false},
         {"Latin-1 beside the same text in UTF-8", "caf\xe9.jpg", false},
@@ -565,7 +614,8 @@ TEST(NativePath, NamesTurnBackIntoTheirBytes)
         texts.insert(text);
     }
     EXPECT_EQ(shownPath(pathFromNative("Citt\xe0.jpg")), QString::fromUtf8("Citt\xef\xbf\xbd.jpg"));
-    EXPECT_EQ(shownPath(QString::fromUtf8("\xf0\x9f\x92\x80 Citt\xc3\xa0")), QString::fromUtf8("\xf0\x9f\x92\x80 Citt\xc3\xa0"));
+    EXPECT_EQ(shownPath(QString::fromUtf8("\xf0\x9f\x92\x80 Citt\xc3\xa0")),
+              QString::fromUtf8("\xf0\x9f\x92\x80 Citt\xc3\xa0"));
 }
 
 // Names read from a folder lead back to their own files, also where they are not UTF-8.
@@ -584,7 +634,8 @@ TEST(NativePath, FilesAreFoundByTheNamesTheirFolderGives)
     ASSERT_EQ(listing.folderCount(), 1);
     EXPECT_EQ(nativePath(listing.folder(0).toString()), names[2]);
     FolderListing inside;
-    EXPECT_FALSE(fs.enumerate(dir.root + u'/' + listing.folder(0).toString(), inside, {})) << "the folder is read under its own name";
+    EXPECT_FALSE(fs.enumerate(dir.root + u'/' + listing.folder(0).toString(), inside, {}))
+        << "the folder is read under its own name";
     for (qsizetype i = 0; i < listing.fileCount(); ++i) {
         const QString name = listing.file(i).toString();
         const QString copy = dir.root + "/copia_" + name;

@@ -2,13 +2,12 @@
 // their posters, web versions and kinds in the folder's list, the ones that fail, a build
 // without ffmpeg, the program ended during a conversion, and the bounds of one film.
 
-#include "album_naming.h"
-#include "film_maker.h"
-#include "listed_files.h"
-#include "window_fixture.h"
-#include "site_walker.h"
+#include "generation/album_naming.h"
+#include "generation/film_maker.h"
+#include "generation/listed_files.h"
+#include "tests/site_walker.h"
+#include "tests/window_fixture.h"
 
-#include <cstdio>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -19,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cstdio>
 
 #include <csignal>
 #include <unistd.h>
@@ -31,8 +31,8 @@ bool haveFfmpeg()
     return !QStandardPaths::findExecutable("ffmpeg").isEmpty() && !QStandardPaths::findExecutable("ffprobe").isEmpty();
 }
 
-#define NEEDS_FFMPEG()                                                                                                \
-    if (!haveFfmpeg())                                                                                                \
+#define NEEDS_FFMPEG()                                                                                                 \
+    if (!haveFfmpeg())                                                                                                 \
     GTEST_SKIP() << "ffmpeg is not installed"
 
 // ffmpeg with its arguments, the output last.
@@ -48,8 +48,8 @@ void makeMedia(const QString &path, const QStringList &args)
 QStringList lavfi(const QString &source) { return {"-f", "lavfi", "-i", source}; }
 QStringList film(const QString &size, int seconds)
 {
-    return lavfi(QString("testsrc2=s=%1:d=%2:r=25").arg(size).arg(seconds)) + lavfi(QString("sine=f=440:d=%1").arg(seconds))
-        + QStringList{"-shortest"};
+    return lavfi(QString("testsrc2=s=%1:d=%2:r=25").arg(size).arg(seconds))
+        + lavfi(QString("sine=f=440:d=%1").arg(seconds)) + QStringList{"-shortest"};
 }
 
 QJsonObject probe(const QString &path)
@@ -98,10 +98,7 @@ double meanLuma(const QString &jpeg)
     return double(sum) / (qint64(image.width()) * image.height()) / 255.0;
 }
 
-QStringList leftovers(const QString &folder)
-{
-    return QDir(folder).entryList({".*part*"}, QDir::Files | QDir::Hidden);
-}
+QStringList leftovers(const QString &folder) { return QDir(folder).entryList({".*part*"}, QDir::Files | QDir::Hidden); }
 
 // The real window over the program's own resource set, with a work folder of its own.
 struct FilmSite {
@@ -213,24 +210,26 @@ TEST(Films, PostersWebVersionsAndKinds)
     FilmSite s;
     const QString src = s.root() + "/media/";
     // A second of black first: the poster is taken past it.
-    makeMedia(src + "film.avi", lavfi("color=c=black:s=320x240:d=1:r=25,format=yuv420p[b];"
-                                      "testsrc2=s=320x240:d=3:r=25,format=yuv420p[t];[b][t]concat=n=2:v=1:a=0")
-                                    + lavfi("sine=f=440:d=4") + QStringList{"-c:v", "mpeg4", "-c:a", "libmp3lame"});
+    makeMedia(src + "film.avi",
+              lavfi("color=c=black:s=320x240:d=1:r=25,format=yuv420p[b];"
+                    "testsrc2=s=320x240:d=3:r=25,format=yuv420p[t];[b][t]concat=n=2:v=1:a=0")
+                  + lavfi("sine=f=440:d=4") + QStringList{"-c:v", "mpeg4", "-c:a", "libmp3lame"});
     // Turned a quarter by its metadata, as a phone records upright.
     makeMedia(s.root() + "/tmp.mov", film("320x240", 2) + QStringList{"-c:v", "mpeg4", "-c:a", "aac"});
     makeMedia(src + "girato.mov", {"-i", s.root() + "/tmp.mov", "-c", "copy", "-metadata:s:v:0", "rotate=90"});
-    makeMedia(src + "gioca.mp4", film("320x180", 2)
-                                     + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+    makeMedia(src + "gioca.mp4",
+              film("320x180", 2) + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
     makeMedia(src + "porto.mpeg", film("352x288", 2) + QStringList{"-c:v", "mpeg2video", "-c:a", "mp2"});
     makeMedia(src + "canto.wav", lavfi("sine=f=440:d=2"));
     makeMedia(src + "voce.wma", lavfi("sine=f=440:d=2") + QStringList{"-c:a", "wmav2"});
     // A stream that tells no duration.
-    makeMedia(src + "flusso.m2v", lavfi("testsrc2=s=320x240:d=2:r=25") + QStringList{"-c:v", "mpeg2video", "-f", "mpeg2video"});
+    makeMedia(src + "flusso.m2v",
+              lavfi("testsrc2=s=320x240:d=2:r=25") + QStringList{"-c:v", "mpeg2video", "-f", "mpeg2video"});
     writeFile(src + "rotto.avi", QByteArray("RIFF") + QByteArray(30000, '\x5a'));
     writeFile(src + "vuoto.mp4", QByteArray());
     ASSERT_FALSE(HasFatalFailure());
-    for (const char *name : {"film.avi", "girato.mov", "gioca.mp4", "porto.mpeg", "canto.wav", "voce.wma",
-                             "rotto.avi", "vuoto.mp4", "flusso.m2v"})
+    for (const char *name : {"film.avi", "girato.mov", "gioca.mp4", "porto.mpeg", "canto.wav", "voce.wma", "rotto.avi",
+                             "vuoto.mp4", "flusso.m2v"})
         s.addEntry(src + QString::fromLatin1(name));
     const QString out = s.root() + "/Sito/";
     QDir().mkpath(out);
@@ -251,8 +250,10 @@ TEST(Films, PostersWebVersionsAndKinds)
         int width, height;
         double seconds;
     } films[] = {
-        {1, "img_001_web.mp4", 320, 240, 4}, {2, "img_002_web.mp4", 240, 320, 2},
-        {3, "img_003.mp4", 320, 180, 2},     {4, "img_004_web.mp4", 352, 288, 2},
+        {1, "img_001_web.mp4", 320, 240, 4},
+        {2, "img_002_web.mp4", 240, 320, 2},
+        {3, "img_003.mp4", 320, 180, 2},
+        {4, "img_004_web.mp4", 352, 288, 2},
     };
     for (const auto &f : films) {
         SCOPED_TRACE(f.n);
@@ -309,7 +310,8 @@ TEST(Films, PostersWebVersionsAndKinds)
     s.build(again + "index.htm");
     qputenv("PATH", path);
     for (const char *name : {"img_001_web.mp4", "img_002_web.mp4", "img_006_web.m4a", "img_001_anteprima.jpg"})
-        EXPECT_EQ(readFile(again + "dir_0001/" + QString::fromLatin1(name)), readFile(album + QString::fromLatin1(name)))
+        EXPECT_EQ(readFile(again + "dir_0001/" + QString::fromLatin1(name)),
+                  readFile(album + QString::fromLatin1(name)))
             << name;
     const QJsonObject cached = imagesList(again + "dir_0001/immagini.js");
     for (int n : {1, 2, 3, 4, 5, 6, 9})

@@ -1,8 +1,8 @@
 // The window over the program folder of an installed package, run by
 // tests/package/check_package.sh as a user who cannot write that folder:
 //   GAL_INSTALLED_PROGRAM_DIR=<root>/usr/lib/galventorium test_installed
-#include "site_walker.h"
-#include "window_fixture.h"
+#include "tests/site_walker.h"
+#include "tests/window_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,10 +13,7 @@
 namespace gal::test {
 namespace {
 
-QString installedProgramFolder()
-{
-    return QString::fromLocal8Bit(qgetenv("GAL_INSTALLED_PROGRAM_DIR"));
-}
+QString installedProgramFolder() { return QString::fromLocal8Bit(qgetenv("GAL_INSTALLED_PROGRAM_DIR")); }
 
 struct Installed : ::testing::Test {
     void SetUp() override
@@ -47,8 +44,8 @@ void expectWholeSite(const QString &root)
     const SiteWalk walk = walkSite(root);
     EXPECT_TRUE(walk.broken.isEmpty()) << walk.report().toStdString();
     EXPECT_GT(walk.references, 0);
-    for (const QString &name : QStringList{"index.htm", "intestaz.htm", "pulsante.jpg", "dir_0001/menu.htm", "dir_0001/img_001.htm",
-                             "dir_0001/img_003.gif", "dir_0001/puls_dx3.jpg"})
+    for (const QString &name : QStringList{"index.htm", "intestaz.htm", "pulsante.jpg", "dir_0001/menu.htm",
+                                           "dir_0001/img_001.htm", "dir_0001/img_003.gif", "dir_0001/puls_dx3.jpg"})
         EXPECT_TRUE(QFileInfo::exists(root + "/" + name)) << name;
 }
 
@@ -83,13 +80,14 @@ TEST_F(Installed, PageInTheProgramFolderEndsInTheFallbackFolder)
     const QString page = program + "/index.htm";
     f->type("txtNOME_FILE_HTM", page);
     f->click("Command1");
-    EXPECT_EQ(f->fakes.messages.texts(),
-              QStringList({"Errore in registrazione Elenco (forse e' un CD-ROM) " + page
-                               + "\r\rTento di registrare sul disco C: \r\r ERR= 75 - Errore di accesso al percorso/file",
-                           "Errore in registrazione Elenco (non esiste stessa cartella) " + fallback + page
-                               + "\r\rTento di registrare sul disco con il nome C:\\index.htm \r\r ERR= 76 - Percorso "
-                                 "non trovato",
-                           "Visualizzo la pagina creata " + fallback + "/index.htm (S/N) "}));
+    EXPECT_EQ(
+        f->fakes.messages.texts(),
+        QStringList({"Errore in registrazione Elenco (forse e' un CD-ROM) " + page
+                         + "\r\rTento di registrare sul disco C: \r\r ERR= 75 - Errore di accesso al percorso/file",
+                     "Errore in registrazione Elenco (non esiste stessa cartella) " + fallback + page
+                         + "\r\rTento di registrare sul disco con il nome C:\\index.htm \r\r ERR= 76 - Percorso "
+                           "non trovato",
+                     "Visualizzo la pagina creata " + fallback + "/index.htm (S/N) "}));
     expectWholeSite(fallback);
     EXPECT_EQ(readFile(fallback + "/dir_0001/img_001.jpg"), "alba");
     EXPECT_TRUE(f->fakes.progress.view().line1.contains("2 avvisi")) << f->fakes.progress.view().line1.toStdString();

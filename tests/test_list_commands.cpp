@@ -1,8 +1,8 @@
-#include "scan_fixture.h"
+#include "tests/scan_fixture.h"
 
 #include <QListView>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace gal::test {
 namespace {
@@ -39,12 +39,9 @@ TEST(ScanCommand, CountBuildButtonAndCellsPerRow)
         const char *perRow;
     } cases[] = {
         {0, false, 1024, "1"},  // a scan that finds nothing
-        {0, true, 700, "1"},
-        {53, true, 700, "1"},  // 54 entries
+        {0, true, 700, "1"},    {53, true, 700, "1"},  // 54 entries
         {54, true, 799, "4"},  // 55 entries
-        {54, true, 799.9, "4"},
-        {54, true, 800, "5"},
-        {55, false, 1024, "5"},  // entries of earlier scans count too
+        {54, true, 799.9, "4"}, {54, true, 800, "5"}, {55, false, 1024, "5"},  // entries of earlier scans count too
     };
     for (const auto &c : cases) {
         WindowFixture f(c.screenWidth);
@@ -143,13 +140,24 @@ TEST(DeleteCommand, Cases)
              f.clickRow(3, Qt::ControlModifier);
              f.clickRow(5, Qt::ControlModifier);
          },
-         {}, without({1, 3, 5}), {}},
-        {"one selected, Yes", [](WindowFixture &f) { f.clickRow(2); }, {true}, without({2}),
+         {},
+         without({1, 3, 5}),
+         {}},
+        {"one selected, Yes",
+         [](WindowFixture &f) { f.clickRow(2); },
+         {true},
+         without({2}),
          {"yesno: Confermi la cancellazione di /foto/e2 dal solo elenco (S/N) "}},
-        {"one selected, No", [](WindowFixture &f) { f.clickRow(2); }, {false}, seven,
+        {"one selected, No",
+         [](WindowFixture &f) { f.clickRow(2); },
+         {false},
+         seven,
          {"yesno: Confermi la cancellazione di /foto/e2 dal solo elenco (S/N) "}},
-        {"one selected without a current entry", [](WindowFixture &f) { f.window->controls().listSetSelected(4, true); }, {},
-         seven, {"beep", "ok: SELEZIONARE UN FILE IN ELENCO tra i possibili  7 files !!!"}},
+        {"one selected without a current entry",
+         [](WindowFixture &f) { f.window->controls().listSetSelected(4, true); },
+         {},
+         seven,
+         {"beep", "ok: SELEZIONARE UN FILE IN ELENCO tra i possibili  7 files !!!"}},
     };
     for (const auto &c : cases) {
         WindowFixture f;
@@ -226,10 +234,19 @@ TEST(ScanCommand, ClicksDuringTheScanAreSafe)
         [&] { f.click("Option3_0"); },
         [&] { f.click("cmdCANC_FILE"); },
         [&] { f.click("cmdCONFERMA"); },
-        [&] { f.fakes.pickers.answers.enqueue("/altro/z.jpg"); f.click("cmdIns_File"); },
-        [&] { f.window->controls().lockForBuild(true); f.window->controls().lockForBuild(false); },  // a build inside the scan
+        [&] {
+            f.fakes.pickers.answers.enqueue("/altro/z.jpg");
+            f.click("cmdIns_File");
+        },
+        [&] {
+            f.window->controls().lockForBuild(true);
+            f.window->controls().lockForBuild(false);
+        },  // a build inside the scan
         [&] { f.click("Command1"); },
-        [&] { f.clickRow(0); f.click("cmdCANC_FILE"); },
+        [&] {
+            f.clickRow(0);
+            f.click("cmdCANC_FILE");
+        },
         [&] { f.click("Option3_1"); },
         [&] { f.click("Command2"); },
         [&] { f.window->controls().setText(TextBox::txtPATH_RICERCA, "/"); },
@@ -256,7 +273,8 @@ TEST(ScanCommand, ClicksDuringTheScanAreSafe)
     EXPECT_EQ(f.text("txtNUM_FILE"), QString::number(f.window->controls().listCount()));
     EXPECT_EQ(f.fakes.fs.log.filter("enumerate").size(), 5) << "one scan: the root and its four folders, once each";
     for (const QString &entry : f.list())
-        EXPECT_TRUE(entry.startsWith(t.root) || entry == "/altro/z.jpg" || entry == "/prima.jpg") << entry.toStdString();
+        EXPECT_TRUE(entry.startsWith(t.root) || entry == "/altro/z.jpg" || entry == "/prima.jpg")
+            << entry.toStdString();
 }
 
 TEST(ScanCommand, StopsAtOnceWhenTheProgramEnds)

@@ -1,10 +1,10 @@
 // The file list's context menu through the real window: its three orders on pictures with
 // and without dates taken (written by exiv2), opened by the menu key and by the right
 // button, the dates read with the window's commands held back and the progress shown.
-#include "fakes/fakes.h"
-#include "pictures.h"
-#include "tagged_pictures.h"
-#include "window_fixture.h"
+#include "tests/fakes/fakes.h"
+#include "tests/pictures.h"
+#include "tests/tagged_pictures.h"
+#include "tests/window_fixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

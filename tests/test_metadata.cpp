@@ -3,13 +3,13 @@
 // placeholders passed over, the dates with and without their offsets, the camera line;
 // damaged and oversized blocks; and in a built site, the folder lists and the site's data,
 // text from files kept as text, and nothing of positions, serial numbers or owners.
-#include "folder_data.h"
-#include "html_escape.h"
-#include "metadata.h"
-#include "pictures.h"
-#include "site_fixture.h"
-#include "tagged_pictures.h"
-#include "test_support.h"
+#include "generation/folder_data.h"
+#include "generation/html_escape.h"
+#include "generation/metadata.h"
+#include "tests/pictures.h"
+#include "tests/site_fixture.h"
+#include "tests/tagged_pictures.h"
+#include "tests/test_support.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -46,27 +46,41 @@ TEST(Metadata, TheCaptionComesFromItsFirstSourceInOrderAndEveryEncodingIsDecoded
     QTemporaryDir dir;
     const QByteArray utf8 = QStringLiteral("Lago di Braies, all'alba \u00E8 blu").toUtf8();
     const CaptionRow rows[] = {
-        {"XMP before all", {{"Xmp.dc.description", "lang=\"x-default\" Dal XMP"}, {"Iptc.Application2.Caption", "Da IPTC"},
-                            {"Exif.Image.ImageDescription", "Da EXIF"}}, "Dal XMP"},
-        {"IPTC before EXIF", {{"Iptc.Application2.Caption", "Da IPTC"}, {"Exif.Image.ImageDescription", "Da EXIF"},
-                              {"Exif.Image.XPComment#bytes", ucs2("Da XP")}}, "Da IPTC"},
-        {"EXIF before XPComment", {{"Exif.Image.ImageDescription", "Da EXIF"},
-                                   {"Exif.Image.XPComment#bytes", ucs2("Da XP")}}, "Da EXIF"},
-        {"XPComment before XPTitle", {{"Exif.Image.XPComment#bytes", ucs2("Commento")},
-                                      {"Exif.Image.XPTitle#bytes", ucs2("Titolo XP")}}, "Commento"},
+        {"XMP before all",
+         {{"Xmp.dc.description", "lang=\"x-default\" Dal XMP"},
+          {"Iptc.Application2.Caption", "Da IPTC"},
+          {"Exif.Image.ImageDescription", "Da EXIF"}},
+         "Dal XMP"},
+        {"IPTC before EXIF",
+         {{"Iptc.Application2.Caption", "Da IPTC"},
+          {"Exif.Image.ImageDescription", "Da EXIF"},
+          {"Exif.Image.XPComment#bytes", ucs2("Da XP")}},
+         "Da IPTC"},
+        {"EXIF before XPComment",
+         {{"Exif.Image.ImageDescription", "Da EXIF"}, {"Exif.Image.XPComment#bytes", ucs2("Da XP")}},
+         "Da EXIF"},
+        {"XPComment before XPTitle",
+         {{"Exif.Image.XPComment#bytes", ucs2("Commento")}, {"Exif.Image.XPTitle#bytes", ucs2("Titolo XP")}},
+         "Commento"},
         {"XPTitle last", {{"Exif.Image.XPTitle#bytes", ucs2("Titolo XP")}}, "Titolo XP"},
-        {"a placeholder passes to the next source", {{"Exif.Image.ImageDescription", "OLYMPUS DIGITAL CAMERA"},
-                                                     {"Exif.Image.XPComment#bytes", ucs2("Il vero")}}, "Il vero"},
+        {"a placeholder passes to the next source",
+         {{"Exif.Image.ImageDescription", "OLYMPUS DIGITAL CAMERA"}, {"Exif.Image.XPComment#bytes", ucs2("Il vero")}},
+         "Il vero"},
         {"blanks are no caption", {{"Exif.Image.ImageDescription", "                "}}, ""},
         {"SONY DSC is no caption", {{"Exif.Image.ImageDescription", "SONY DSC  "}}, ""},
         {"EXIF in UTF-8", {{"Exif.Image.ImageDescription#bytes", utf8 + '\0'}}, QString::fromUtf8(utf8)},
-        {"EXIF in Latin-1", {{"Exif.Image.ImageDescription#bytes", QByteArray("Citt\xE0 vecchia", 14) + '\0'}},
+        {"EXIF in Latin-1",
+         {{"Exif.Image.ImageDescription#bytes", QByteArray("Citt\xE0 vecchia", 14) + '\0'}},
          QStringLiteral("Citt\u00E0 vecchia")},
-        {"XP in UCS-2 beyond Latin-1", {{"Exif.Image.XPComment#bytes", ucs2(QStringLiteral("\u0141\u00F3d\u017A \u20AC"))}},
+        {"XP in UCS-2 beyond Latin-1",
+         {{"Exif.Image.XPComment#bytes", ucs2(QStringLiteral("\u0141\u00F3d\u017A \u20AC"))}},
          QStringLiteral("\u0141\u00F3d\u017A \u20AC")},
-        {"IPTC in UTF-8 by its envelope", {{"Iptc.Envelope.CharacterSet", "\x1b%G"}, {"Iptc.Application2.Caption", utf8}},
+        {"IPTC in UTF-8 by its envelope",
+         {{"Iptc.Envelope.CharacterSet", "\x1b%G"}, {"Iptc.Application2.Caption", utf8}},
          QString::fromUtf8(utf8)},
-        {"IPTC in Latin-1", {{"Iptc.Application2.Caption", QByteArray("Perch\xE9 no")}}, QStringLiteral("Perch\u00E9 no")},
+        {"IPTC in Latin-1",
+         {{"Iptc.Application2.Caption", QByteArray("Perch\xE9 no")}},
+         QStringLiteral("Perch\u00E9 no")},
         {"XMP in UTF-8", {{"Xmp.dc.description", utf8}}, QString::fromUtf8(utf8)},
     };
     int n = 0;
@@ -84,13 +98,14 @@ TEST(Metadata, DatesCarryTheirOffsetWhereKnownAndNeverComeFromElsewhere)
         Tags tags;
         QString date;
     } rows[] = {
-        {"taken, with its offset", {{"Exif.Photo.DateTimeOriginal", "2024:07:03 10:28:05"},
-                                    {"Exif.Photo.OffsetTimeOriginal", "+02:00"},
-                                    {"Exif.Photo.DateTimeDigitized", "2024:07:04 11:00:00"}},
+        {"taken, with its offset",
+         {{"Exif.Photo.DateTimeOriginal", "2024:07:03 10:28:05"},
+          {"Exif.Photo.OffsetTimeOriginal", "+02:00"},
+          {"Exif.Photo.DateTimeDigitized", "2024:07:04 11:00:00"}},
          "2024-07-03T10:28:05+02:00"},
         {"taken, without an offset", {{"Exif.Photo.DateTimeOriginal", "2024:07:03 10:28:05"}}, "2024-07-03T10:28:05"},
-        {"created, when the date taken is missing", {{"Exif.Photo.DateTimeDigitized", "2023:12:31 23:59:00"},
-                                                     {"Exif.Photo.OffsetTimeDigitized", "-05:00"}},
+        {"created, when the date taken is missing",
+         {{"Exif.Photo.DateTimeDigitized", "2023:12:31 23:59:00"}, {"Exif.Photo.OffsetTimeDigitized", "-05:00"}},
          "2023-12-31T23:59:00-05:00"},
         {"a camera without a clock", {{"Exif.Photo.DateTimeOriginal", "0000:00:00 00:00:00"}}, ""},
         {"blanks", {{"Exif.Photo.DateTimeOriginal", "    :  :     :  :  "}}, ""},
@@ -109,21 +124,29 @@ TEST(Metadata, TitleAndCameraLineWithoutSerialsPositionsOrOwners)
 {
     QTemporaryDir dir;
     const QString path = tagged(dir, "camera.jpg",
-                                {{"Exif.Image.Make", "Canon"}, {"Exif.Image.Model", "Canon EOS R6"},
-                                 {"Exif.Photo.LensModel", "RF24-105mm F4 L IS USM"}, {"Exif.Photo.ExposureTime", "1/250"},
-                                 {"Exif.Photo.FNumber", "8/1"}, {"Exif.Photo.ISOSpeedRatings", "100"},
-                                 {"Exif.Photo.FocalLength", "24/1"}, {"Exif.Photo.BodySerialNumber", "SERIALE0042"},
+                                {{"Exif.Image.Make", "Canon"},
+                                 {"Exif.Image.Model", "Canon EOS R6"},
+                                 {"Exif.Photo.LensModel", "RF24-105mm F4 L IS USM"},
+                                 {"Exif.Photo.ExposureTime", "1/250"},
+                                 {"Exif.Photo.FNumber", "8/1"},
+                                 {"Exif.Photo.ISOSpeedRatings", "100"},
+                                 {"Exif.Photo.FocalLength", "24/1"},
+                                 {"Exif.Photo.BodySerialNumber", "SERIALE0042"},
                                  {"Exif.Photo.CameraOwnerName", "Proprietaria Segreta"},
-                                 {"Exif.GPSInfo.GPSLatitude", "46/1 41/1 5/1"}, {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                                 {"Exif.GPSInfo.GPSLatitude", "46/1 41/1 5/1"},
+                                 {"Exif.GPSInfo.GPSLatitudeRef", "N"},
                                  {"Iptc.Application2.ObjectName", "Titolo IPTC"},
                                  {"Xmp.dc.title", "lang=\"x-default\" Titolo XMP"}});
     const Metadata m = metadata::read(path);
-    EXPECT_EQ(m.camera, QStringLiteral("Canon EOS R6 \u00B7 RF24-105mm F4 L IS USM \u00B7 1/250 s \u00B7 f/8 \u00B7 ISO 100 "
-                                       "\u00B7 24 mm"));
+    EXPECT_EQ(m.camera,
+              QStringLiteral("Canon EOS R6 \u00B7 RF24-105mm F4 L IS USM \u00B7 1/250 s \u00B7 f/8 \u00B7 ISO 100 "
+                             "\u00B7 24 mm"));
     EXPECT_EQ(m.title, "Titolo XMP");
     const QString nikon = tagged(dir, "nikon.jpg",
-                                 {{"Exif.Image.Make", "NIKON CORPORATION"}, {"Exif.Image.Model", "D750"},
-                                  {"Exif.Photo.ExposureTime", "2/1"}, {"Exif.Photo.FNumber", "28/10"},
+                                 {{"Exif.Image.Make", "NIKON CORPORATION"},
+                                  {"Exif.Image.Model", "D750"},
+                                  {"Exif.Photo.ExposureTime", "2/1"},
+                                  {"Exif.Photo.FNumber", "28/10"},
                                   {"Iptc.Application2.ObjectName", "Titolo IPTC"}});
     EXPECT_EQ(metadata::read(nikon).camera, QStringLiteral("NIKON D750 \u00B7 2 s \u00B7 f/2.8"));
     EXPECT_EQ(metadata::read(nikon).title, "Titolo IPTC");
@@ -138,14 +161,16 @@ TEST(Metadata, TitleAndCameraLineWithoutSerialsPositionsOrOwners)
 TEST(Metadata, DamagedAndOversizedBlocksGiveWhatCanBeReadOrNothing)
 {
     QTemporaryDir dir;
-    const QString huge = tagged(dir, "huge.jpg", {{"Exif.Image.ImageDescription", QByteArray(60000, 'a')},
-                                                  {"Exif.Image.Model", QByteArray(5000, 'm')}});
+    const QString huge =
+        tagged(dir, "huge.jpg",
+               {{"Exif.Image.ImageDescription", QByteArray(60000, 'a')}, {"Exif.Image.Model", QByteArray(5000, 'm')}});
     const Metadata m = metadata::read(huge);
     EXPECT_EQ(m.caption.size(), metadata::maxText);
     EXPECT_LE(m.camera.size(), 100);
 
-    const QString good = tagged(dir, "good.jpg", {{"Exif.Image.ImageDescription", "Buona"},
-                                                  {"Exif.Photo.DateTimeOriginal", "2024:07:03 10:28:05"}});
+    const QString good =
+        tagged(dir, "good.jpg",
+               {{"Exif.Image.ImageDescription", "Buona"}, {"Exif.Photo.DateTimeOriginal", "2024:07:03 10:28:05"}});
     const QByteArray bytes = readFile(good);
     const qsizetype tiff = bytes.indexOf(QByteArray("Exif\0\0", 6)) + 6;
     ASSERT_GT(tiff, 6);
@@ -192,7 +217,8 @@ TEST(Metadata, APictureWithDamagedMetadataIsBuiltAsAnyOther)
     const QString path = s.root() + "/foto/rotta.jpg";
     QDir().mkpath(s.root() + "/foto");
     ASSERT_TRUE(writePicture(path, {800, 600}));
-    ASSERT_TRUE(writeTags(path, {{"Exif.Image.ImageDescription", "Rotta"}, {"Exif.Image.Model", QByteArray(3000, 'm')}}));
+    ASSERT_TRUE(
+        writeTags(path, {{"Exif.Image.ImageDescription", "Rotta"}, {"Exif.Image.Model", QByteArray(3000, 'm')}}));
     QByteArray bytes = readFile(path);
     const qsizetype tiff = bytes.indexOf(QByteArray("Exif\0\0", 6)) + 6;
     ASSERT_GT(tiff, 6);
@@ -229,7 +255,8 @@ TEST(Metadata, TheSiteTellsEachFileAndAlbumAndKeepsPrivateDataOut)
     const QString dolomiti = s.root() + "/Dolomiti/", famiglia = s.root() + "/Famiglia <i>& co/";
     QDir().mkpath(dolomiti);
     QDir().mkpath(famiglia);
-    const Tags secret = {{"Exif.GPSInfo.GPSLatitude", "46/1 41/1 5/1"}, {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+    const Tags secret = {{"Exif.GPSInfo.GPSLatitude", "46/1 41/1 5/1"},
+                         {"Exif.GPSInfo.GPSLatitudeRef", "N"},
                          {"Exif.Photo.BodySerialNumber", "SERIALE0042"},
                          {"Exif.Photo.CameraOwnerName", "Proprietaria Segreta"},
                          {"Exif.Image.Artist", "Proprietaria Segreta"}};
@@ -239,12 +266,14 @@ TEST(Metadata, TheSiteTellsEachFileAndAlbumAndKeepsPrivateDataOut)
         ASSERT_TRUE(writeTags(path, tags));
         s.addEntry(path);
     };
-    picture(famiglia + "IMG_0001.JPG", {{"Exif.Photo.DateTimeOriginal", "2024:07:07 18:00:00"},
-                                        {"Xmp.dc.description", "<script>alert(1)</script> & \"amici\""}});
-    picture(dolomiti + "Lago di Braies.jpeg", {{"Exif.Photo.DateTimeOriginal", "2024:07:03 10:28:00"},
-                                               {"Exif.Photo.OffsetTimeOriginal", "+02:00"},
-                                               {"Exif.Image.Model", "Canon EOS R6"},
-                                               {"Exif.Image.ImageDescription", "Il lago all'alba"}});
+    picture(famiglia + "IMG_0001.JPG",
+            {{"Exif.Photo.DateTimeOriginal", "2024:07:07 18:00:00"},
+             {"Xmp.dc.description", "<script>alert(1)</script> & \"amici\""}});
+    picture(dolomiti + "Lago di Braies.jpeg",
+            {{"Exif.Photo.DateTimeOriginal", "2024:07:03 10:28:00"},
+             {"Exif.Photo.OffsetTimeOriginal", "+02:00"},
+             {"Exif.Image.Model", "Canon EOS R6"},
+             {"Exif.Image.ImageDescription", "Il lago all'alba"}});
     s.addFile("Dolomiti/diario.pdf", "%PDF-1.4\n%%EOF\n");
     picture(dolomiti + "cima.jpg", {{"Exif.Photo.DateTimeOriginal", "2024:07:05 09:00:00"}});
     const QString out = s.root() + "/Sito/";

@@ -1,6 +1,6 @@
 // The page that a build writes: its lines, cells and rows, the header and footer, the
 // questions before anything is written, and the links of odd file names.
-#include "site_fixture.h"
+#include "tests/site_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +46,12 @@ QList<QPair<QString, QByteArray>> cells(const QByteArrayList &page)
 
 TEST(PageWriter, PageMatchesTheListedLinesInEachCase)
 {
-    const struct { bool upper; QString box; QString page; QString expected; } cases[] = {
+    const struct {
+        bool upper;
+        QString box;
+        QString page;
+        QString expected;
+    } cases[] = {
         {false, "Album.HTML", "album.htm", "page_lower.htm"},
         {true, "index.htm", "INDEX.HTM", "page_upper.htm"},
     };
@@ -65,8 +70,7 @@ TEST(PageWriter, PageMatchesTheListedLinesInEachCase)
         EXPECT_EQ(fileLines(base + c.page), fileLines(QStringLiteral(GAL_SOURCE_DIR "/tests/data/") + c.expected))
             << c.page;
         EXPECT_EQ(readFile(base + c.page), readFile(QStringLiteral(GAL_SOURCE_DIR "/tests/data/") + c.expected));
-        EXPECT_EQ(s.f.fakes.messages.texts(),
-                  QStringList{"Visualizzo la pagina creata " + base + c.page + " (S/N) "});
+        EXPECT_EQ(s.f.fakes.messages.texts(), QStringList{"Visualizzo la pagina creata " + base + c.page + " (S/N) "});
     }
 }
 
@@ -98,7 +102,11 @@ TEST(PageWriter, EmptyRangeGivesTheFixedLinesOnly)
 
 TEST(PageWriter, RowsBreakByTheNumericCellsPerRow)
 {
-    const struct { QString perRow; int cells; QString shape; } cases[] = {
+    const struct {
+        QString perRow;
+        int cells;
+        QString shape;
+    } cases[] = {
         {"2", 3, "CCRC"}, {"0", 2, "CRCR"}, {"tre", 2, "CRCR"}, {"2.5", 4, "CCCRC"}, {" 4", 3, "CCC"},
     };
     const auto pageOf = [](int cells, const QString &perRow) {
@@ -124,9 +132,12 @@ TEST(PageWriter, RowsBreakByTheNumericCellsPerRow)
 TEST(PageWriter, MediaAndPictureEntriesByTheTextAfterTheLastDot)
 {
     SiteFixture s;
-    const struct { QString name; bool media; } files[] = {
+    const struct {
+        QString name;
+        bool media;
+    } files[] = {
         {"mare.jpeg", false}, {"film.mpeg", true}, {"sito.html", false}, {"a.b.wav", true},
-        {"pagina.htm", true}, {"brano.mid", true}, {"senza", false}, {"x.mp4", true},
+        {"pagina.htm", true}, {"brano.mid", true}, {"senza", false},     {"x.mp4", true},
     };
     for (const auto &file : files)
         s.addFile("foto/" + file.name);
@@ -152,8 +163,12 @@ TEST(PageWriter, MediaAndPictureEntriesByTheTextAfterTheLastDot)
 TEST(PageWriter, ReturnLinkForEveryPageButTheIndex)
 {
     // No target: the page has no link back.
-    const struct { bool upper; QString box; QByteArray target; } cases[] = {
-        {false, "index.htm", ""}, {false, "myindex.htm", ""}, {false, "Album.htm", "index.htm"},
+    const struct {
+        bool upper;
+        QString box;
+        QByteArray target;
+    } cases[] = {
+        {false, "index.htm", ""},  {false, "myindex.htm", ""},       {false, "Album.htm", "index.htm"},
         {false, "INDEX.HTML", ""}, {true, "album.htm", "INDEX.HTM"}, {true, "Index.htm", ""},
     };
     for (const auto &c : cases) {
@@ -178,14 +193,22 @@ TEST(PageWriter, HeaderFilterAndFooterChoice)
     const QByteArray bareHeader = "<head2>\r\n<body background=\"y.gif\">\r\n<Marquee>t</Marquee>\r\n<center>\r\n";
     const QByteArray footer = "<p background>fine</p>\r\n<marquee>x</marquee>\r\n</HTML>\r\n";
     const QByteArray bareFooter = "<p>fine 2</p>\r\n</HTML>\r\n";
-    const struct { bool check1, check2; QByteArrayList head, foot; } cases[] = {
-        {false, false,
+    const struct {
+        bool check1, check2;
+        QByteArrayList head, foot;
+    } cases[] = {
+        {false,
+         false,
          {"<head>", "<BODY BackGround=\"x.gif\">", "<marquee>titolo</marquee>", "<p>background e marquee</p>",
           "<div><center>", "<MARQUEE>ultima</MARQUEE>"},
          {"<p background>fine</p>", "<marquee>x</marquee>", "</HTML>"}},
-        {true, false, {"<head>", "<marquee>titolo</marquee>", "<div><center>", "<MARQUEE>ultima</MARQUEE>"},
+        {true,
+         false,
+         {"<head>", "<marquee>titolo</marquee>", "<div><center>", "<MARQUEE>ultima</MARQUEE>"},
          {"<p background>fine</p>", "<marquee>x</marquee>", "</HTML>"}},
-        {false, true, {"<head>", "<BODY BackGround=\"x.gif\">", "<div><center>"},
+        {false,
+         true,
+         {"<head>", "<BODY BackGround=\"x.gif\">", "<div><center>"},
          {"<p background>fine</p>", "<marquee>x</marquee>", "</HTML>"}},
         {true, true, {"<head2>", "<center>"}, {"<p>fine 2</p>", "</HTML>"}},
     };
@@ -218,17 +241,21 @@ TEST(PageWriter, MissingTemplateQuestions)
         QStringList files;
         std::function<void(const QString &out, const QByteArrayList &page)> withoutIt;
     } templates[] = {
-        {"MENU.HTM", {"MENU.HTM", "menu.htm"},
+        {"MENU.HTM",
+         {"MENU.HTM", "menu.htm"},
          [](const QString &out, const QByteArrayList &) {
              EXPECT_TRUE(QFileInfo::exists(out + "dir_0001/menu.htm"));
              EXPECT_TRUE(readFile(out + "dir_0001/menu.htm").isEmpty());
          }},
-        {"INTESTAZ.HTM", {"INTESTAZ.HTM"},
+        {"INTESTAZ.HTM",
+         {"INTESTAZ.HTM"},
          [](const QString &, const QByteArrayList &page) {
-             EXPECT_EQ(page.mid(0, 2),
-                       (QByteArrayList{"<HTML>", "<table border=\"0\" cellpadding=\"0\" cellspacing=\"10\" width=\"130\">"}));
+             EXPECT_EQ(
+                 page.mid(0, 2),
+                 (QByteArrayList{"<HTML>", "<table border=\"0\" cellpadding=\"0\" cellspacing=\"10\" width=\"130\">"}));
          }},
-        {"PIEDE.HTM", {"PIEDE.HTM"},
+        {"PIEDE.HTM",
+         {"PIEDE.HTM"},
          [](const QString &, const QByteArrayList &page) {
              EXPECT_EQ(page.mid(page.indexOf("</center></div>")), (QByteArrayList{"</center></div>", "</HTML>"}));
          }},
@@ -243,7 +270,8 @@ TEST(PageWriter, MissingTemplateQuestions)
             QDir().mkpath(out);
             s.f.fakes.messages.answers << yes << false;
             s.build(out + "index.htm");
-            const QString question = QStringLiteral("Manca il file ") + t.name + ", continuo ?\r\r" + s.program() + u'/' + t.name;
+            const QString question =
+                QStringLiteral("Manca il file ") + t.name + ", continuo ?\r\r" + s.program() + u'/' + t.name;
             // After No no page was written, so none is offered.
             QStringList expected{question};
             if (yes)
@@ -278,8 +306,10 @@ TEST(PageWriter, ExistingPageIsReplacedOnlyAfterYes)
         const QString question = "Elenco  " + out + "index.htm  gia' esistente, continuo (S/N)";
         const QString view = "Visualizzo la pagina creata " + out + "index.htm (S/N) ";
         if (yes) {
-            EXPECT_EQ(s.f.fakes.messages.texts(),
-                      (QStringList{question, "Manca il file INTESTAZ.HTM, continuo ?\r\r" + s.program() + "/INTESTAZ.HTM", view}));
+            EXPECT_EQ(
+                s.f.fakes.messages.texts(),
+                (QStringList{question, "Manca il file INTESTAZ.HTM, continuo ?\r\r" + s.program() + "/INTESTAZ.HTM",
+                             view}));
             EXPECT_EQ(fileLines(out + "index.htm").first(), "<HTML>");
         } else {
             // The page kept is offered, as the old page it is.
@@ -293,11 +323,15 @@ TEST(PageWriter, ExistingPageIsReplacedOnlyAfterYes)
 
 TEST(PageWriter, MediaCellLinksToItsCopyWhereThePathBelowTheBaseMissesTheFile)
 {
-    const struct { QString base; QString output; QString link; } cases[] = {
-        {"/foto/", "/foto/", "musica/canto.wav"},       // the output folder is the base folder
-        {"", "/foto/", "dir_0001/img_001.wav"},         // no base folder: the name alone misses
-        {"/foto/", "/out/", "dir_0001/img_001.wav"},    // the page lies elsewhere
-        {"/fo", "/foto/", "dir_0001/img_001.wav"},      // a base that cuts a folder name
+    const struct {
+        QString base;
+        QString output;
+        QString link;
+    } cases[] = {
+        {"/foto/", "/foto/", "musica/canto.wav"},  // the output folder is the base folder
+        {"", "/foto/", "dir_0001/img_001.wav"},  // no base folder: the name alone misses
+        {"/foto/", "/out/", "dir_0001/img_001.wav"},  // the page lies elsewhere
+        {"/fo", "/foto/", "dir_0001/img_001.wav"},  // a base that cuts a folder name
     };
     for (const auto &c : cases) {
         SiteFixture s;
@@ -316,8 +350,11 @@ TEST(PageWriter, MediaCellLinksToItsCopyWhereThePathBelowTheBaseMissesTheFile)
 TEST(PageWriter, OddNamesKeepTheMarkupAndTheirLinks)
 {
     SiteFixture s;
-    const QStringList names = {"con spazi.mp3", QStringLiteral("perché è.wav"), "vir\"golette'.mp3", "a&b.mp3",
-                               "<b>grassetto.mp3", "n#1.mp3", "50%.mp3", "chi?.mp3", "c:d.mp3", "foto #2 & <3>.jpg"};
+    const QStringList names = {"con spazi.mp3",     QStringLiteral("perché è.wav"),
+                               "vir\"golette'.mp3", "a&b.mp3",
+                               "<b>grassetto.mp3",  "n#1.mp3",
+                               "50%.mp3",           "chi?.mp3",
+                               "c:d.mp3",           "foto #2 & <3>.jpg"};
     for (const QString &name : names)
         s.addFile("foto/" + name);
     s.f.state.Path_Corrente = s.root() + "/foto/";
@@ -330,7 +367,8 @@ TEST(PageWriter, OddNamesKeepTheMarkupAndTheirLinks)
     for (int i = 0; i < names.size(); ++i) {
         const QString name = names[i].toLower();
         // The link opens the file; the markup around it stays whole.
-        EXPECT_TRUE(QFileInfo(out + found[i].first).isFile()) << name.toStdString() << " -> " << found[i].first.toStdString();
+        EXPECT_TRUE(QFileInfo(out + found[i].first).isFile())
+            << name.toStdString() << " -> " << found[i].first.toStdString();
         if (!name.endsWith(".jpg")) {
             EXPECT_EQ(found[i].first, name);
             QByteArray shown = name.toUtf8();

@@ -1,6 +1,6 @@
-#include "pickers.h"
-#include "qt/qt_platform.h"
-#include "window_fixture.h"
+#include "app/pickers.h"
+#include "platform/qt/qt_platform.h"
+#include "tests/window_fixture.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -30,8 +30,10 @@ TEST(FolderPicker, TakesTheFolderOfThePickedFile)
         const char *startFolder;
         const char *corrente;
     } cases[] = {
-        {"picked file gives its folder", "/foto/*.*", "/viaggi/roma/a1.jpg", "/viaggi/roma/", "/foto/", "/viaggi/roma/"},
-        {"cancel keeps the box but sets the base folder", "/foto/mare/x", nullptr, "/foto/mare/x", "/foto/mare/", "/foto/mare/"},
+        {"picked file gives its folder", "/foto/*.*", "/viaggi/roma/a1.jpg", "/viaggi/roma/", "/foto/",
+         "/viaggi/roma/"},
+        {"cancel keeps the box but sets the base folder", "/foto/mare/x", nullptr, "/foto/mare/x", "/foto/mare/",
+         "/foto/mare/"},
         {"box without a separator starts nowhere", "foto", nullptr, "foto", "", ""},
         {"picked name without a folder puts the old folder back", "/foto/*.*", "a1.jpg", "/foto/", "/foto/", "/foto/"},
         {"blanks around the pick are dropped", "/foto/", "  /viaggi/a1.jpg  ", "/viaggi/", "/foto/", "/viaggi/"},
@@ -71,7 +73,8 @@ TEST(OutputPicker, MovesThePageIntoThePickedFolder)
         QString corrente;
     } cases[] = {
         {"the page keeps its name", "/sito/index.htm", "/web/x.gif", "/web/index.htm", "/web/"},
-        {"cancel sets the base folder to the program folder", "/sito/index.htm", nullptr, "/sito/index.htm", program + "/"},
+        {"cancel sets the base folder to the program folder", "/sito/index.htm", nullptr, "/sito/index.htm",
+         program + "/"},
         {"a box without a separator is all file name", "album.htm", "/web/x.gif", "/web/album.htm", "/web/"},
         {"a pick without a folder moves the page to the program folder", "/sito/index.htm", "x.gif",
          program + "/index.htm", program + "/"},
@@ -116,8 +119,7 @@ TEST(ResultViewer, OpensTheLastBuiltPage)
 
 // The window with Qt's real file dialog as its pickers; fakes for the rest.
 struct RealPickers {
-    RealPickers(const QString &settingsFile)
-        : pickers(events, settingsFile)
+    RealPickers(const QString &settingsFile) : pickers(events, settingsFile)
     {
         fakes.fs.homeDir = home.path();
         fakes.fs.programDir = QStringLiteral(GAL_PROGRAM_DIR);
@@ -130,7 +132,8 @@ struct RealPickers {
     FakePlatform fakes;
     QtEvents events;
     QtPickers pickers;
-    Platform platform{fakes.messages, fakes.cursor, events, fakes.screen, fakes.fs, pickers, fakes.viewer, fakes.progress};
+    Platform platform{fakes.messages, fakes.cursor, events,       fakes.screen,
+                      fakes.fs,       pickers,      fakes.viewer, fakes.progress};
     SharedState state;
     std::unique_ptr<frmALBUM> window;
 };

@@ -1,8 +1,8 @@
 // The progress of a scan and of a build as the window shows it: the two lines and the bar
 // between the steps 3 and 4, the window title, and the summary that stays until the next
 // command.
-#include "scan_fixture.h"
-#include "site_fixture.h"
+#include "tests/scan_fixture.h"
+#include "tests/site_fixture.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -26,9 +26,9 @@ struct Shown {
     friend bool operator==(const Shown &, const Shown &) = default;
     friend void PrintTo(const Shown &s, std::ostream *os)
     {
-        *os << (s.visible ? "visible" : "hidden") << " [" << s.line1.toStdString() << "] ["
-            << s.line2.toStdString() << "] bar " << (s.bar ? "on " : "off ") << s.value << "/" << s.maximum
-            << " title [" << s.title.toStdString() << "]";
+        *os << (s.visible ? "visible" : "hidden") << " [" << s.line1.toStdString() << "] [" << s.line2.toStdString()
+            << "] bar " << (s.bar ? "on " : "off ") << s.value << "/" << s.maximum << " title ["
+            << s.title.toStdString() << "]";
     }
 };
 
@@ -76,12 +76,16 @@ TEST(Progress, OfAScanAtSetPoints)
     ASSERT_EQ(f.list().size(), 5);
     seen.insert("end", shownBy(f));
 
-    const struct { QString point; Shown shown; } rows[] = {
+    const struct {
+        QString point;
+        Shown shown;
+    } rows[] = {
         {"1", {true, "Trovati 1 file", root, true, 0, 0, "1 file"}},
         {"3", {true, "Trovati 3 files", root + "A/", true, 0, 0, "3 files"}},
         {"5", {true, "Trovati 5 files", root + "C/", true, 0, 0, "5 files"}},
-        {"end", {true, "Trovati 5 files in 4 cartelle, 0:03", "non elencati: 1 .txt", false, 0, 0,
-                 "Trovati 5 files in 4 cartelle, 0:03"}},
+        {"end",
+         {true, "Trovati 5 files in 4 cartelle, 0:03", "non elencati: 1 .txt", false, 0, 0,
+          "Trovati 5 files in 4 cartelle, 0:03"}},
     };
     for (const auto &r : rows)
         EXPECT_EQ(seen.value(r.point), r.shown) << r.point;
@@ -138,7 +142,10 @@ TEST(Progress, OfABuildAtSetPoints)
 
         const QString d2 = upper ? "DIR_0002" : "dir_0002", d3 = upper ? "DIR_0003" : "dir_0003";
         const QString summary = "11 files in 3 cartelle, 1 avviso, 0:14";
-        const struct { QString point; Shown shown; } rows[] = {
+        const struct {
+            QString point;
+            Shown shown;
+        } rows[] = {
             {"start", {true, "0 di 12", "0:00", true, 12, 0, "0%"}},
             {"middle", {true, "6 di 12 - " + d2, "0:06, restano 0:06", true, 12, 6, "50%"}},
             {"failed copy", {true, "6 di 12 - " + d2 + ", 1 avviso", "0:06, restano 0:06", true, 12, 6, "50%"}},
@@ -185,18 +192,22 @@ TEST(Progress, BandCoversNoControlAndStaysUsableDuringTheBuild)
 
 TEST(Progress, ClockAndEstimate)
 {
-    const struct { qint64 ms; QString text; } clocks[] = {
+    const struct {
+        qint64 ms;
+        QString text;
+    } clocks[] = {
         {0, "0:00"}, {999, "0:00"}, {61000, "1:01"}, {3599000, "59:59"}, {3723000, "1:02:03"}, {-5, "0:00"},
     };
     for (const auto &c : clocks)
         EXPECT_EQ(ProgressModel::clockText(c.ms), c.text) << c.ms;
 
     // The time left shows once the work has run a few seconds and a file is done.
-    const struct { qint64 ms; int done; QString line2; } estimates[] = {
-        {2999, 10, "0:02"},
-        {3000, 0, "0:03"},
-        {3000, 10, "0:03, restano 0:27"},
-        {60000, 99, "1:00, restano 0:01"},
+    const struct {
+        qint64 ms;
+        int done;
+        QString line2;
+    } estimates[] = {
+        {2999, 10, "0:02"},   {3000, 0, "0:03"}, {3000, 10, "0:03, restano 0:27"}, {60000, 99, "1:00, restano 0:01"},
         {60000, 100, "1:00"},
     };
     for (const auto &e : estimates) {

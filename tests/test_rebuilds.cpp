@@ -1,16 +1,16 @@
 // Rebuilds over an existing site through the real window: each gives the site that a full
 // build into an empty folder gives, and writes only the files whose bytes differ; every
 // other file keeps its inode and its modification time.
-#include "native_path.h"
-#include "pictures.h"
-#include "site_fixture.h"
-#include "up_to_date.h"
-#include "listed_files.h"
+#include "generation/listed_files.h"
+#include "generation/up_to_date.h"
+#include "platform/native_path.h"
+#include "tests/pictures.h"
+#include "tests/site_fixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -107,8 +107,8 @@ struct Rebuild {
             photo(QStringLiteral("foto_%1.jpg").arg(i), i == 2 ? 2400 : 800, i);
         writeFile(foto + "nota.txt", "a note\n");
         writeFile(foto + "canto.wav", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) + QByteArray(3000, '\x10'));
-        list = {foto + "foto_1.jpg", foto + "nota.txt", foto + "foto_2.jpg", foto + "foto_3.jpg",
-                foto + "canto.wav", foto + "foto_4.jpg", foto + "foto_5.jpg"};
+        list = {foto + "foto_1.jpg", foto + "nota.txt",   foto + "foto_2.jpg", foto + "foto_3.jpg",
+                foto + "canto.wav",  foto + "foto_4.jpg", foto + "foto_5.jpg"};
         s.setBox(TextBox::txtMAX_N_FILES, "3");
     }
 
@@ -178,7 +178,8 @@ const Change changes[] = {
      [](Rebuild &r) {
          writeFile(r.s.root() + "/altrove.jpg", "not to be written through");
          writeFile(r.s.root() + "/altrove.htm", "not to be written through");
-         for (const QString &name : QStringList{"/dir_0001/img_001.jpg", "/dir_0001/img_001.htm", "/dir_0001/img_001_anteprima.jpg"}) {
+         for (const QString &name :
+              QStringList{"/dir_0001/img_001.jpg", "/dir_0001/img_001.htm", "/dir_0001/img_001_anteprima.jpg"}) {
              const QString target = r.s.root() + (name.endsWith(".htm") ? "/altrove.htm" : "/altrove.jpg");
              ASSERT_TRUE(QFile::remove(r.site + name));
              ASSERT_TRUE(QFile::link(target, r.site + name));

@@ -2,9 +2,9 @@
 // letter cases with their markers where the writers look for them, and lines as the
 // writers read them.
 
-#include "album_naming.h"
-#include "line_markers.h"
-#include "window_fixture.h"
+#include "generation/album_naming.h"
+#include "generation/line_markers.h"
+#include "tests/window_fixture.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -81,8 +81,8 @@ struct Twin {
     QString lower;  // empty: names no file, shipped once
 };
 const Twin templates[] = {
-    {"MENU.HTM", "menu.htm"}, {"INTESTAZ.HTM", "intestaz.htm"}, {"INTEST_2.HTM", ""},
-    {"PIEDE.HTM", ""},        {"PIEDE_2.HTM", ""},
+    {"MENU.HTM", "menu.htm"}, {"INTESTAZ.HTM", "intestaz.htm"}, {"INTEST_2.HTM", ""}, {"PIEDE.HTM", ""},
+    {"PIEDE_2.HTM", ""},
 };
 
 TEST(ResourceSet, EveryFileIsInTheProgramFolder)
@@ -107,10 +107,9 @@ TEST(ResourceSet, EveryFileIsInTheProgramFolder)
         QString name;
         QSize size;  // empty: any
     } images[] = {
-        {"pulsante.jpg", {130, 30}}, {"puls_sx3.jpg", {40, 40}}, {"puls_su3.jpg", {40, 40}},
-        {"puls_dx3.jpg", {40, 40}},  {"sfondo_1.gif", {}},        {"sfondo_2.gif", {}},
-        {"diaposit.jpg", {}},        {"film-1a.jpg", {}},         {"foto-1a.jpg", {}},
-        {"htm-1a.jpg", {}},          {"music-1a.jpg", {}},        {"sfondo1g.jpg", {}},
+        {"pulsante.jpg", {130, 30}}, {"puls_sx3.jpg", {40, 40}}, {"puls_su3.jpg", {40, 40}}, {"puls_dx3.jpg", {40, 40}},
+        {"sfondo_1.gif", {}},        {"sfondo_2.gif", {}},       {"diaposit.jpg", {}},       {"film-1a.jpg", {}},
+        {"foto-1a.jpg", {}},         {"htm-1a.jpg", {}},         {"music-1a.jpg", {}},       {"sfondo1g.jpg", {}},
         {"sfondo1p.jpg", {}},
     };
     for (const auto &image : images) {
@@ -215,7 +214,8 @@ TEST(ResourceSet, TemplatesLoadTheListOfWebImages)
 {
     for (bool upper : {true, false}) {
         const QByteArray script = "<script src=\"" + naming::imagesData(upper).toLatin1() + "\"></script>\r";
-        for (const QString &name : QStringList{"MENU.HTM", "GALVENTORIUM_DEFAULT/DIR_0001/IMG_001.HTM", "GALVENTORIUM_DEFAULT/DIR_0001/IMG_999.HTM"}) {
+        for (const QString &name : QStringList{"MENU.HTM", "GALVENTORIUM_DEFAULT/DIR_0001/IMG_001.HTM",
+                                               "GALVENTORIUM_DEFAULT/DIR_0001/IMG_999.HTM"}) {
             const QString file = upper ? name : name.toLower();
             EXPECT_EQ(templateLines(file).count(script), 1) << file.toStdString();
         }
@@ -254,7 +254,9 @@ TEST(ResourceSet, PicturePageMarkers)
         for (int p = 1; p <= naming::maxPosition; ++p) {
             const QString name = upper ? "GALVENTORIUM_DEFAULT/DIR_0001/IMG_" + three(p) + ".HTM"
                                        : "galventorium_default/dir_0001/img_" + three(p) + ".htm";
-            const auto ref = [upper](int q) { return (upper ? "IMG_" : "img_") + three(q) + (upper ? ".jpg" : ".JPG"); };
+            const auto ref = [upper](int q) {
+                return (upper ? "IMG_" : "img_") + three(q) + (upper ? ".jpg" : ".JPG");
+            };
             const QString next = marker(nextFolderMarker);
             QMap<QString, int> expected{{ref(p), 3}, {upper ? next.toUpper() : next, 2}};
             if (p < naming::maxPosition)

@@ -1,4 +1,4 @@
-#include "scan_fixture.h"
+#include "tests/scan_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -79,7 +79,8 @@ TEST(Scan, HiddenNamesOddEntriesAndLinks)
     t.files({"v.jpg", ".h.jpg", ".nascosta/x.jpg", "A/a.jpg"});
     ASSERT_EQ(::mkfifo(t.path("p.jpg").toLocal8Bit().constData(), 0644), 0);
     ASSERT_EQ(::symlink(t.path("v.jpg").toLocal8Bit().constData(), t.path("l.jpg").toLocal8Bit().constData()), 0);
-    ASSERT_EQ(::symlink(t.root.toLocal8Bit().constData(), t.path("A/giro").toLocal8Bit().constData()), 0);  // a loop back to the root
+    ASSERT_EQ(::symlink(t.root.toLocal8Bit().constData(), t.path("A/giro").toLocal8Bit().constData()),
+              0);  // a loop back to the root
     ASSERT_EQ(::symlink(t.path("A").toLocal8Bit().constData(), t.path("collegamento").toLocal8Bit().constData()), 0);
     ASSERT_EQ(::symlink("/non/esiste.jpg", t.path("rotto.jpg").toLocal8Bit().constData()), 0);
 
@@ -136,8 +137,10 @@ TEST(Scan, UnreadableSubfolderIsPassedOverAndToldOnce)
         for (const QString &name : c.listed)
             expected.append(c.extension.isEmpty() ? "<" + t.path(name) + ">" : t.path(name));
         EXPECT_EQ(sorted(scan(f, t.root, c.extension)), sorted(expected)) << c.extension;
-        EXPECT_EQ(seen(f.fakes.messages),
-                  (QStringList{"beep", "beep", "ok: Impossibile leggere la cartella " + t.path("A/") + "\r\rERR= 70 - Permesso negato"}))
+        EXPECT_EQ(
+            seen(f.fakes.messages),
+            (QStringList{"beep", "beep",
+                         "ok: Impossibile leggere la cartella " + t.path("A/") + "\r\rERR= 70 - Permesso negato"}))
             << "the closing beep, then the folder that is missing";
         EXPECT_FALSE(busyAtMessage);
         EXPECT_EQ(f.text("txtNUM_FILE"), QString::number(expected.size()));

@@ -1,12 +1,12 @@
 // The files around a site: the user's files at the site's names, kept aside rather than
 // destroyed; write-protected files, also for the administrator; a listed page copied
 // under its picture page's name; one build at a time into a folder, across processes.
-#include "pictures.h"
-#include "scan_fixture.h"
-#include "site_fixture.h"
-#include "site_lock.h"
-#include "site_record.h"
-#include "watchdog.h"
+#include "generation/site_lock.h"
+#include "platform/site_record.h"
+#include "tests/pictures.h"
+#include "tests/scan_fixture.h"
+#include "tests/site_fixture.h"
+#include "tests/watchdog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,7 +61,8 @@ TEST(SiteGuard, AUsersFileAtASiteNameKeepsItsBytesBeside)
         if (name == "foto-1a.jpg")
             writeFile(out + "foto-1a (utente).jpg", "tenuto prima");
         s.build(out + "index.htm");
-        const QString keptAs = name == "foto-1a.jpg" ? QStringLiteral("foto-1a (utente 2).jpg") : QString::fromUtf8(row.keptAs);
+        const QString keptAs =
+            name == "foto-1a.jpg" ? QStringLiteral("foto-1a (utente 2).jpg") : QString::fromUtf8(row.keptAs);
         EXPECT_EQ(readFile(out + keptAs), "del utente") << row.what;
         EXPECT_NE(readFile(out + name), "del utente") << row.what << ": the site has its file";
         EXPECT_EQ(summaryLine(s), "Tenuti a parte: 1 file (utente)") << row.what;
@@ -249,7 +250,8 @@ struct ExfatMount {
         QProcess losetup;
         losetup.start("losetup", {"-f", "--show", image});
         if (!losetup.waitForFinished() || losetup.exitCode() != 0) {
-            whyNot = "no loop device for the image (losetup: " + QString::fromLocal8Bit(losetup.readAllStandardError()).trimmed() + ")";
+            whyNot = "no loop device for the image (losetup: "
+                + QString::fromLocal8Bit(losetup.readAllStandardError()).trimmed() + ")";
             return;
         }
         device = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();

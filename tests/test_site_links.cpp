@@ -1,9 +1,9 @@
 // Whole sites built by the real window from the program's own resource set, read page by
 // page: every reference must find its file on disk, letter for letter.
 
-#include "album_naming.h"
-#include "site_walker.h"
-#include "window_fixture.h"
+#include "generation/album_naming.h"
+#include "tests/site_walker.h"
+#include "tests/window_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -46,9 +46,9 @@ TEST(SiteWalker, FindsEveryReferenceThatMissesItsFile)
         {"<div style=\"background: url(../nessuno.gif)\">", true},
         {"<script>var a = '<img src=\"nothing.jpg\">';</script>", false},  // scripts are not read as markup
         {"<!-- <img src=\"nothing.jpg\"> -->", false},
-        {"<span data-img=\"img_001.jpg\">", false},   // filled in: file and page exist
-        {"<span data-img=\"img_002.JPG\">", false},   // left alone: never shown
-        {"<span data-img=\"img_002.jpg\">", true},    // filled in, but no such file
+        {"<span data-img=\"img_001.jpg\">", false},  // filled in: file and page exist
+        {"<span data-img=\"img_002.JPG\">", false},  // left alone: never shown
+        {"<span data-img=\"img_002.jpg\">", true},  // filled in, but no such file
         {"<span data-img=\"IMG_001.JPG\">", true},
         {"<span data-img=\"immagine.jpg\">", true},
         {"<span data-cart=\"../dir_000s/menu.htm\">", false},
@@ -59,7 +59,8 @@ TEST(SiteWalker, FindsEveryReferenceThatMissesItsFile)
         writeFile(r + "/dir_0001/page.htm", QByteArray("<html><body>\r\n") + row.reference + "\r\n</body></html>\r\n");
         const SiteWalk walk = walkSite(r);
         EXPECT_EQ(walk.broken.isEmpty(), !row.broken) << row.reference << "\n" << walk.report().toStdString();
-        EXPECT_EQ(walk.pages, (QStringList{"dir_0001/img_001.htm", "dir_0001/menu.htm", "dir_0001/page.htm", "index.htm"}));
+        EXPECT_EQ(walk.pages,
+                  (QStringList{"dir_0001/img_001.htm", "dir_0001/menu.htm", "dir_0001/page.htm", "index.htm"}));
     }
 
     // The list of web images that a page loads: every image it names must be there.
@@ -70,13 +71,16 @@ TEST(SiteWalker, FindsEveryReferenceThatMissesItsFile)
         bool broken;
         int images;
     } lists[] = {
-        {"var IMMAGINI = {\r\n\"1\": {\"anteprima\": [\"img_001_anteprima.jpg\", 360, 270], \"originale\": [4000, 3000]}\r\n};",
+        {"var IMMAGINI = {\r\n\"1\": {\"anteprima\": [\"img_001_anteprima.jpg\", 360, 270], \"originale\": [4000, "
+         "3000]}\r\n};",
          false, 1},
-        {"var IMMAGINI = {\r\n\"1\": {\"anteprima\": [\"img_001.jpg\", 240, 160], \"schermo\": [\"img_001_anteprima.jpg\", "
+        {"var IMMAGINI = {\r\n\"1\": {\"anteprima\": [\"img_001.jpg\", 240, 160], \"schermo\": "
+         "[\"img_001_anteprima.jpg\", "
          "240, 160], \"originale\": [240, 160]}\r\n};",
          false, 2},
         {"var IMMAGINI = {\r\n};", false, 0},
-        {"var IMMAGINI = {\"1\": {\"anteprima\": [\"IMG_001_ANTEPRIMA.JPG\", 360, 270], \"originale\": [1, 1]}};", true, 1},
+        {"var IMMAGINI = {\"1\": {\"anteprima\": [\"IMG_001_ANTEPRIMA.JPG\", 360, 270], \"originale\": [1, 1]}};", true,
+         1},
         {"var IMMAGINI = {\"1\": {\"anteprima\": [\"img_001_anteprima.jpg\", 360, 270], \"schermo\": "
          "[\"img_001_schermo.jpg\", 2048, 1536], \"originale\": [1, 1]}};",
          true, 2},
@@ -118,11 +122,18 @@ QStringList ordinaryFiles(int count)
 }
 
 const QStringList oddFiles = {
-    "vacanze 2024/mare blu.jpg", "città/perché è.jpg", "virgolette/\"detto\" 'così'.gif", "a&b/x & y.bmp",
+    "vacanze 2024/mare blu.jpg",
+    "città/perché è.jpg",
+    "virgolette/\"detto\" 'così'.gif",
+    "a&b/x & y.bmp",
     "suoni e voci/canto & ballo #1?.wav",  // the first of folder 2 with M = 4: its cell links to it
-    "meno/<tag> > <.jpg", "hash/#1 #2.jpg", "cento/100% 50%.jpg", "domande/perché?.jpg",
+    "meno/<tag> > <.jpg",
+    "hash/#1 #2.jpg",
+    "cento/100% 50%.jpg",
+    "domande/perché?.jpg",
     "strani/nota.\"&#",  // its last three characters become the extension of its copy
-    "strani/x%41.mp3", "ultimo/fine.JPG",
+    "strani/x%41.mp3",
+    "ultimo/fine.JPG",
     "emoji/alba.🌅🌅",  // characters of two UTF-16 units each
 };
 
@@ -191,8 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Site{"lower_m9_18_files_last_folder_full", false, 9, ordinaryFiles(18)},
                       Site{"lower_m4_11_files", false, 4, ordinaryFiles(11)},
                       Site{"upper_m4_11_files", true, 4, ordinaryFiles(11)},
-                      Site{"lower_m4_odd_names", false, 4, oddFiles},
-                      Site{"upper_m4_odd_names", true, 4, oddFiles},
+                      Site{"lower_m4_odd_names", false, 4, oddFiles}, Site{"upper_m4_odd_names", true, 4, oddFiles},
                       Site{"lower_m1_3_files", false, 1, ordinaryFiles(3)},
                       Site{"upper_m9_without_background_and_title", true, 9, ordinaryFiles(10), true, true},
                       Site{"lower_m4_without_background", false, 4, ordinaryFiles(6), true, false}),
@@ -208,7 +218,7 @@ TEST(FailedCopies, TheSiteLeadsOnlyToWhatWasWritten)
         int max;
         int files;
         QList<int> failing;  // list positions whose files are gone when the build copies them
-        int trimmed = 0;     // entries removed from the end of the list after the count box was filled
+        int trimmed = 0;  // entries removed from the end of the list after the count box was filled
         QStringList folders;
     } rows[] = {
         {"first of a folder", false, 4, 10, {5}, 0, {"dir_0001", "dir_0002", "dir_0003"}},

@@ -1,10 +1,10 @@
 // Sites whose files are pictures, built through the real window: the previews and screen
 // images beside the copies, and what the build does for the files that get none.
 
-#include "pictures.h"
-#include "site_fixture.h"
-#include "site_walker.h"
-#include "web_images.h"
+#include "generation/web_images.h"
+#include "tests/pictures.h"
+#include "tests/site_fixture.h"
+#include "tests/site_walker.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -88,7 +88,8 @@ TEST_P(Fallbacks, FilesWithoutImagesPassQuietly)
     EXPECT_EQ(previews.last(), "buildPreviews 2 2");
     const QJsonObject list = imagesList(album + c("immagini.js"));
     EXPECT_EQ(list.keys(), (QStringList{"1", "5"}));
-    EXPECT_EQ(list.value("5").toObject().value("schermo").toVariant(), (QVariantList{c("img_005_schermo.jpg"), 640, 480}));
+    EXPECT_EQ(list.value("5").toObject().value("schermo").toVariant(),
+              (QVariantList{c("img_005_schermo.jpg"), 640, 480}));
     EXPECT_EQ(readFile(album + c("img_002.jpg")).size(), good.size() / 3 + 2000) << "the corrupt copy stays a copy";
     for (QDirIterator it(out, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
         EXPECT_FALSE(it.next().contains(".part-"));
@@ -111,15 +112,15 @@ TEST_P(PictureSites, EveryWebImageIsFoundLetterForLetter)
         QString name;
         Picture picture;
     } files[] = {
-        {"mare/alba.jpg", {2400, 1600}},        // preview and screen image
-        {"mare/onde.JPG", {300, 200}},          // its own preview, its own screen image
-        {"monti/lago.png", {500, 300}},         // preview and screen image
-        {"suoni/canto.wav", {}},                // none
-        {"monti/cima.tif", {500, 300}},         // preview and screen image
-        {"citta/ponte.jpeg", {500, 300, 6}},    // turned: preview and screen image
-        {"citta/torre.gif", {200, 150}},        // its own preview and screen image
-        {"mare/faro.bmp", {300, 200}},          // the preview is its screen image
-        {"citta/sera.webp", {500, 300}},        // preview and screen image
+        {"mare/alba.jpg", {2400, 1600}},  // preview and screen image
+        {"mare/onde.JPG", {300, 200}},  // its own preview, its own screen image
+        {"monti/lago.png", {500, 300}},  // preview and screen image
+        {"suoni/canto.wav", {}},  // none
+        {"monti/cima.tif", {500, 300}},  // preview and screen image
+        {"citta/ponte.jpeg", {500, 300, 6}},  // turned: preview and screen image
+        {"citta/torre.gif", {200, 150}},  // its own preview and screen image
+        {"mare/faro.bmp", {300, 200}},  // the preview is its screen image
+        {"citta/sera.webp", {500, 300}},  // preview and screen image
     };
     for (const auto &file : files) {
         const QString path = input.path() + u'/' + file.name;
@@ -148,7 +149,8 @@ TEST_P(PictureSites, EveryWebImageIsFoundLetterForLetter)
         const QString file = QDir(output.path()).relativeFilePath(it.next());
         if (!file.contains(u'/'))
             continue;
-        webImages += file.contains(upper ? "_ANTEPRIMA." : "_anteprima.") || file.contains(upper ? "_SCHERMO." : "_schermo.");
+        webImages +=
+            file.contains(upper ? "_ANTEPRIMA." : "_anteprima.") || file.contains(upper ? "_SCHERMO." : "_schermo.");
         EXPECT_TRUE(walk.targets.contains(file)) << file.toStdString() << " is reached by no reference";
     }
     // Files of their own: the previews of all but the small JPEG and GIF, and the screen

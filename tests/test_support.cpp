@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,12 +51,13 @@ QByteArray readNative(const QByteArray &path)
 
 TempTree::~TempTree()
 {
-    ::nftw(QFile::encodeName(root).constData(),
-           [](const char *path, const struct stat *, int, struct FTW *) {
-               ::remove(path);
-               return 0;
-           }, 16,
-           FTW_DEPTH | FTW_PHYS);
+    ::nftw(
+        QFile::encodeName(root).constData(),
+        [](const char *path, const struct stat *, int, struct FTW *) {
+            ::remove(path);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 }  // namespace gal::test

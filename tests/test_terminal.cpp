@@ -1,7 +1,7 @@
 // The platform on a terminal: what standard error receives on a terminal and elsewhere,
 // and how the window's questions are answered from the options.
-#include "terminal_platform.h"
-#include "test_support.h"
+#include "platform/terminal/terminal_platform.h"
+#include "tests/test_support.h"
 
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
@@ -24,11 +24,11 @@ struct Pty {
         EXPECT_EQ(::unlockpt(master), 0);
         const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
         EXPECT_GE(slave, 0);
-        termios mode {};
+        termios mode{};
         ::tcgetattr(slave, &mode);
         ::cfmakeraw(&mode);
         ::tcsetattr(slave, TCSANOW, &mode);
-        winsize size {};
+        winsize size{};
         size.ws_col = columns;
         size.ws_row = 24;
         ::ioctl(slave, TIOCSWINSZ, &size);
@@ -70,11 +70,12 @@ TEST(TerminalOutput, ProgressIsOneLineOnATerminalAndPlainLinesElsewhere)
         writeSome(out);
     }
     // Written over in place, cut to the width, cleared before a line of its own.
-    EXPECT_EQ(pty.read(), QByteArray("\rgalventorium: 3 di 9 - dir_00\x1b[K"
-                                     "\rgalventorium: 4 di 9 - dir_00\x1b[K"
-                                     "\r\x1b[KErrore nella copia\n\nERR= 61\n"
-                                     "\rgalventorium: 5 di 9\x1b[K"
-                                     "\r\x1b[Kgalventorium: 9 files in 1 cartella, 1 avviso, 0:09\n"));
+    EXPECT_EQ(pty.read(),
+              QByteArray("\rgalventorium: 3 di 9 - dir_00\x1b[K"
+                         "\rgalventorium: 4 di 9 - dir_00\x1b[K"
+                         "\r\x1b[KErrore nella copia\n\nERR= 61\n"
+                         "\rgalventorium: 5 di 9\x1b[K"
+                         "\r\x1b[Kgalventorium: 9 files in 1 cartella, 1 avviso, 0:09\n"));
 
     QTemporaryFile log;
     ASSERT_TRUE(log.open());
@@ -85,11 +86,12 @@ TEST(TerminalOutput, ProgressIsOneLineOnATerminalAndPlainLinesElsewhere)
         writeSome(out);
     }
     std::fclose(stream);
-    EXPECT_EQ(readFile(log.fileName()), QByteArray("galventorium: 3 di 9 - dir_0001\n"
-                                                   "galventorium: 4 di 9 - dir_0001, 0:03, restano 0:05\n"
-                                                   "Errore nella copia\n\nERR= 61\n"
-                                                   "galventorium: 5 di 9\n"
-                                                   "galventorium: 9 files in 1 cartella, 1 avviso, 0:09\n"));
+    EXPECT_EQ(readFile(log.fileName()),
+              QByteArray("galventorium: 3 di 9 - dir_0001\n"
+                         "galventorium: 4 di 9 - dir_0001, 0:03, restano 0:05\n"
+                         "Errore nella copia\n\nERR= 61\n"
+                         "galventorium: 5 di 9\n"
+                         "galventorium: 9 files in 1 cartella, 1 avviso, 0:09\n"));
 }
 
 TEST(TerminalMessages, AnswerTheWindowsQuestionsFromTheOptions)

@@ -1,4 +1,4 @@
-#include "text_rules.h"
+#include "platform/text_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +75,18 @@ TEST(TextRules, RenameChangesLetterCaseOnly)
         {"plain letters, upper case", "Foto-1a.jpg", true, "FOTO-1A.JPG"},
         {"accented letters map one to one", "Citt\xc3\xa0 \xc3\x88.jpg", false, "citt\xc3\xa0 \xc3\xa8.jpg"},
         {"accented letters, upper case", "citt\xc3\xa0.jpg", true, "CITT\xc3\x80.JPG"},
-        {"sharp s is lower case already", "Gro\xc3\x9f" "glockner.jpg", false, "gro\xc3\x9f" "glockner.jpg"},
-        {"sharp s would become SS", "Gro\xc3\x9f" "glockner.jpg", true, "Gro\xc3\x9f" "glockner.jpg"},
+        {"sharp s is lower case already",
+         "Gro\xc3\x9f"
+         "glockner.jpg",
+         false,
+         "gro\xc3\x9f"
+         "glockner.jpg"},
+        {"sharp s would become SS",
+         "Gro\xc3\x9f"
+         "glockner.jpg",
+         true,
+         "Gro\xc3\x9f"
+         "glockner.jpg"},
         {"dotted capital I would gain a combining dot", "\xc4\xb0stanbul.jpg", false, "\xc4\xb0stanbul.jpg"},
         {"dotless i turns back into a plain i", "\xc4\xb1zmir.jpg", true, "\xc4\xb1zmir.jpg"},
         {"final sigma turns back into another sigma", "\xce\xb1\xcf\x82.jpg", true, "\xce\xb1\xcf\x82.jpg"},

@@ -2,14 +2,14 @@
 // hard-link backups, a large video, relative boxes, names from an old disc. Each case
 // compares the user's files (names, inodes, bytes) before and after, and runs under a
 // watchdog, so that a build that hangs fails the test instead of holding it.
-#include "native_path.h"
-#include "site_fixture.h"
-#include "watchdog.h"
+#include "platform/native_path.h"
+#include "tests/site_fixture.h"
+#include "tests/watchdog.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QAbstractItemView>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -111,7 +111,8 @@ QString pathOfInode(const QString &folder, quint64 inode)
 {
     for (const QByteArray &line : treeState(folder))
         if (line.contains(" inode " + QByteArray::number(inode) + ' '))
-            return (folder.endsWith(u'/') ? folder.chopped(1) : folder) + pathFromNative(line.left(line.indexOf(" inode ")));
+            return (folder.endsWith(u'/') ? folder.chopped(1) : folder)
+                + pathFromNative(line.left(line.indexOf(" inode ")));
     return QString();
 }
 
@@ -122,10 +123,7 @@ void makePipe(const QString &path)
     ASSERT_EQ(::mkfifo(nat(path).constData(), 0644), 0) << path.toStdString();
 }
 
-int run(const QString &program, const QStringList &arguments)
-{
-    return QProcess::execute(program, arguments);
-}
+int run(const QString &program, const QStringList &arguments) { return QProcess::execute(program, arguments); }
 
 QString msgA(const QString &number, const QString &source, const QString &destination)
 {
@@ -142,8 +140,8 @@ TEST(UserFiles, ARenamedListedFileIsProtectedInEveryLaterBuild)
         bool upper;
         bool replacePage;  // the answer to the existing-page question
     };
-    const QList<Build> builds = {{false, true}, {false, false}, {false, true}, {true, true}, {true, false},
-                                 {false, false}, {false, true}};
+    const QList<Build> builds = {{false, true}, {false, false}, {false, true}, {true, true},
+                                 {true, false}, {false, false}, {false, true}};
     const struct {
         const char *why;
         QString listed;  // below the output folder, which holds the page
@@ -187,14 +185,18 @@ TEST(UserFiles, NothingThatIsNotARegularFileHoldsTheBuild)
         QString pipe;  // the pipe, from the work folder, "{program}" for the program folder
     };
     const QString cd = "Errore in registrazione Elenco (forse e' un CD-ROM) {out}index.htm\r\rTento di registrare sul "
-                       "disco C: \r\r ERR=" + notRegular;
+                       "disco C: \r\r ERR="
+        + notRegular;
     const Case cases[] = {
         {"a listed file replaced by a pipe after the scan",
          [](SiteFixture &s, const QString &) { makePipe(s.root() + "/foto/b.jpg"); },
-         {msgA(notRegular, "{root}/foto/b.jpg", "{out}dir_0001/img_002.jpg")}, "foto/b.jpg"},
-        {"a pipe at the page's name", [](SiteFixture &, const QString &out) { makePipe(out + "index.htm"); },
-         {cd, "Errore in registrazione Elenco (non esiste stessa cartella) {home}{out}index.htm\r\rTento di registrare "
-              "sul disco con il nome C:\\index.htm \r\r ERR= 76 - Percorso non trovato"},
+         {msgA(notRegular, "{root}/foto/b.jpg", "{out}dir_0001/img_002.jpg")},
+         "foto/b.jpg"},
+        {"a pipe at the page's name",
+         [](SiteFixture &, const QString &out) { makePipe(out + "index.htm"); },
+         {cd,
+          "Errore in registrazione Elenco (non esiste stessa cartella) {home}{out}index.htm\r\rTento di registrare "
+          "sul disco con il nome C:\\index.htm \r\r ERR= 76 - Percorso non trovato"},
          "sito/index.htm"},
         {"a pipe at an album copy's name",
          [](SiteFixture &, const QString &out) { makePipe(out + "dir_0001/img_001.jpg"); },
@@ -204,13 +206,16 @@ TEST(UserFiles, NothingThatIsNotARegularFileHoldsTheBuild)
          "sito/dir_0001/img_001.jpg"},
         {"a pipe at a picture page's name",
          [](SiteFixture &, const QString &out) { makePipe(out + "dir_0001/img_002.htm"); },
-         {"Errore nella copia singoli HTML ERR=" + notRegular + "\r\rCopia {program}/galventorium_default/dir_0001/"
-          "img_002.htm {out}dir_0001/img_002.htm"},
+         {"Errore nella copia singoli HTML ERR=" + notRegular
+          + "\r\rCopia {program}/galventorium_default/dir_0001/"
+            "img_002.htm {out}dir_0001/img_002.htm"},
          "sito/dir_0001/img_002.htm"},
-        {"a pipe at a menu's name", [](SiteFixture &, const QString &out) { makePipe(out + "dir_0001/menu.htm"); },
+        {"a pipe at a menu's name",
+         [](SiteFixture &, const QString &out) { makePipe(out + "dir_0001/menu.htm"); },
          {"Errore nella copia del menu HTML ERR=" + notRegular + "\r\rCopia {program}/menu.htm {out}dir_0001/menu.htm"},
          "sito/dir_0001/menu.htm"},
-        {"a pipe at a resource copy's name", [](SiteFixture &, const QString &out) { makePipe(out + "pulsante.jpg"); },
+        {"a pipe at a resource copy's name",
+         [](SiteFixture &, const QString &out) { makePipe(out + "pulsante.jpg"); },
          {"Errore nella copia delle risorse ERR=" + notRegular + "\r\rCopia {program}/pulsante.jpg {out}pulsante.jpg"},
          "sito/pulsante.jpg"},
         {"a pipe for the menu template",
@@ -218,13 +223,17 @@ TEST(UserFiles, NothingThatIsNotARegularFileHoldsTheBuild)
              makePipe(s.program() + "/MENU.HTM");
              makePipe(s.program() + "/menu.htm");
          },
-         {"Manca il file MENU.HTM, continuo ?\r\r{program}/MENU.HTM"}, "{program}/menu.htm"},
-        {"a pipe for a button image", [](SiteFixture &s, const QString &) { makePipe(s.program() + "/puls_sx3.jpg"); },
+         {"Manca il file MENU.HTM, continuo ?\r\r{program}/MENU.HTM"},
+         "{program}/menu.htm"},
+        {"a pipe for a button image",
+         [](SiteFixture &s, const QString &) { makePipe(s.program() + "/puls_sx3.jpg"); },
          {"Errore nella copia dell'immagine puls_sx3.jpg\r\nERR=" + notRegular
           + "\r\rCopia {program}/puls_sx3.jpg {out}dir_0001/puls_sx3.jpg"},
          "{program}/puls_sx3.jpg"},
-        {"a pipe for a resource image", [](SiteFixture &s, const QString &) { makePipe(s.program() + "/pulsante.jpg"); },
-         {}, "{program}/pulsante.jpg"},
+        {"a pipe for a resource image",
+         [](SiteFixture &s, const QString &) { makePipe(s.program() + "/pulsante.jpg"); },
+         {},
+         "{program}/pulsante.jpg"},
     };
     for (const Case &c : cases) {
         Watchdog watchdog(20s, c.why);
@@ -249,12 +258,14 @@ TEST(UserFiles, NothingThatIsNotARegularFileHoldsTheBuild)
             expected.append(fill(m));
         QStringList shown = s.f.fakes.messages.texts();
         ASSERT_FALSE(shown.isEmpty()) << c.why;
-        EXPECT_TRUE(shown.takeLast().startsWith("Visualizzo la pagina creata ")) << c.why << ": the build reached its end";
+        EXPECT_TRUE(shown.takeLast().startsWith("Visualizzo la pagina creata "))
+            << c.why << ": the build reached its end";
         EXPECT_EQ(shown, expected) << c.why;
         EXPECT_EQ(treeState(s.root() + "/foto"), before) << c.why;
         const QString pipe = c.pipe.startsWith("{") ? fill(c.pipe) : s.root() + u'/' + c.pipe;
         struct stat st;
-        EXPECT_TRUE(::lstat(nat(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) << c.why << ": the pipe is still there";
+        EXPECT_TRUE(::lstat(nat(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+            << c.why << ": the pipe is still there";
     }
 }
 
@@ -382,7 +393,8 @@ TEST(UserFiles, NoWriteLeavesTheOutputFolderThroughALink)
         s.f.fakes.messages.clear();
         s.f.fakes.messages.answers = QQueue<bool>{{true, false}};  // replace the page, no viewer
         s.build(out + "index.htm");
-        EXPECT_EQ(s.f.fakes.messages.texts().size(), 2) << c.why << ": " << s.f.fakes.messages.texts().join(" | ").toStdString();
+        EXPECT_EQ(s.f.fakes.messages.texts().size(), 2)
+            << c.why << ": " << s.f.fakes.messages.texts().join(" | ").toStdString();
         EXPECT_EQ(treeState(s.root() + "/altrove"), elsewhere) << c.why << ": written through";
         EXPECT_EQ(treeState(s.root() + "/foto"), photos) << c.why;
         const QFileInfo ours(out + c.regular);
@@ -442,7 +454,8 @@ TEST(UserFiles, RelativeFoldersMeanWhatTheyMeantWhenTyped)
         s.f.fakes.messages.clear();
         s.f.fakes.messages.defaultAnswer = false;
         s.build(c.output);
-        EXPECT_EQ(s.f.fakes.messages.texts(), QStringList{"Visualizzo la pagina creata " + here + "/sito/index.htm (S/N) "})
+        EXPECT_EQ(s.f.fakes.messages.texts(),
+                  QStringList{"Visualizzo la pagina creata " + here + "/sito/index.htm (S/N) "})
             << c.why;
         EXPECT_EQ(readFile(here + "/sito/dir_0001/img_001.jpg"), "the user's photo") << c.why;
         EXPECT_EQ(readFile(here + "/sito/dir_0001/img_002.jpg"), "another photo") << c.why;
@@ -450,7 +463,8 @@ TEST(UserFiles, RelativeFoldersMeanWhatTheyMeantWhenTyped)
         // The listed files renamed in letter case; the file of the same relative name below
         // the output folder neither renamed nor published.
         EXPECT_EQ(containing(treeState(here), "/foto/"),
-                  renamed(containing(before, "/foto/"), {{"/foto/Mare.JPG", "/foto/mare.jpg"}, {"/foto/Neve.JPG", "/foto/neve.jpg"}}))
+                  renamed(containing(before, "/foto/"),
+                          {{"/foto/Mare.JPG", "/foto/mare.jpg"}, {"/foto/Neve.JPG", "/foto/neve.jpg"}}))
             << c.why;
         QDir::setCurrent(QDir::tempPath());
     }
@@ -506,9 +520,10 @@ TEST(UserFiles, NamesThatAreNotUtf8TravelAsBytes)
     EXPECT_FALSE(copies.contains(QByteArray()));
     // Renamed in letter case only, the odd bytes as they were.
     EXPECT_EQ(containing(treeState(tree.root), "/foto/"),
-              renamed(containing(before, "/foto/"), {{"/foto/Citt\xe0.jpg", "/foto/citt\xe0.jpg"},
-                                                     {"/foto/Album\xe8/Lag\xf2.jpg", "/foto/Album\xe8/lag\xf2.jpg"},
-                                                     {"/foto/Canzone\xe0.mp3", "/foto/canzone\xe0.mp3"}}));
+              renamed(containing(before, "/foto/"),
+                      {{"/foto/Citt\xe0.jpg", "/foto/citt\xe0.jpg"},
+                       {"/foto/Album\xe8/Lag\xf2.jpg", "/foto/Album\xe8/lag\xf2.jpg"},
+                       {"/foto/Canzone\xe0.mp3", "/foto/canzone\xe0.mp3"}}));
     // The song's cell links to the file with its real bytes and shows its name readably.
     const QByteArrayList page = fileLines(out + "index.htm");
     EXPECT_TRUE(page.contains("        <A HREF=\"foto/canzone%E0.mp3\">")) << "the song's cell links to its real bytes";

@@ -1,13 +1,13 @@
 // The previews and screen images of single files, the cache of earlier builds' images and
 // the maker that makes them on its workers.
 
-#include "image_cache.h"
-#include "image_maker.h"
-#include "listed_files.h"
-#include "pictures.h"
-#include "watchdog.h"
-#include "web_images.h"
-#include "window_fixture.h"
+#include "generation/image_cache.h"
+#include "generation/image_maker.h"
+#include "generation/listed_files.h"
+#include "generation/web_images.h"
+#include "tests/pictures.h"
+#include "tests/watchdog.h"
+#include "tests/window_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,8 +17,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include <functional>
 #include <QThread>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,7 +113,8 @@ TEST(WebImages, EachKindOfPictureGetsTheImagesItNeeds)
 
     // Transparent parts come out white, not black.
     ASSERT_TRUE(writePicture(dir.path() + "/alpha.png", {400, 300, 1, true}));
-    const Made alpha = webimages::make(dir.path() + "/alpha.png", webimages::inspect(dir.path() + "/alpha.png"), cancel);
+    const Made alpha =
+        webimages::make(dir.path() + "/alpha.png", webimages::inspect(dir.path() + "/alpha.png"), cancel);
     const Decoded left = decodeJpeg(alpha.preview, 20, 135);
     EXPECT_GT(left.pixel[0] + left.pixel[1] + left.pixel[2], 3 * 240.0);
 }
@@ -155,7 +156,9 @@ TEST(WebImages, WhatIsNoReadablePictureGetsNone)
 // A source file, as the cache keys it.
 void setTime(const QString &path, time_t seconds)
 {
-    const struct utimbuf times{seconds, seconds};
+    const struct utimbuf times {
+        seconds, seconds
+    };
     ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
@@ -367,10 +370,12 @@ TEST(ImageMaker, TheFolderListNamesWhatWasMadeAndARebuildTakesItFromTheCache)
     s.run(jobs);
     const QJsonObject list = imagesList(s.album);
     EXPECT_EQ(list.keys(), (QStringList{"1", "3", "4"})) << "the sound has no images";
-    EXPECT_EQ(list.value("1").toObject().value("anteprima").toVariant(), (QVariantList{"img_001_anteprima.jpg", 360, 270}));
+    EXPECT_EQ(list.value("1").toObject().value("anteprima").toVariant(),
+              (QVariantList{"img_001_anteprima.jpg", 360, 270}));
     EXPECT_FALSE(list.value("1").toObject().contains("schermo")) << "its copy serves";
     EXPECT_EQ(list.value("3").toObject().value("anteprima").toVariant(), (QVariantList{"img_003.jpg", 200, 100}));
-    EXPECT_EQ(list.value("4").toObject().value("schermo").toVariant(), (QVariantList{"img_004_schermo.jpg", 1200, 900}));
+    EXPECT_EQ(list.value("4").toObject().value("schermo").toVariant(),
+              (QVariantList{"img_004_schermo.jpg", 1200, 900}));
     EXPECT_EQ(list.value("4").toObject().value("originale").toVariant(), (QVariantList{1200, 900}));
     expectWebJpeg(readFile(s.album + "/img_001_anteprima.jpg"), {360, 270}, "preview");
     expectWebJpeg(readFile(s.album + "/img_004_schermo.jpg"), {1200, 900}, "screen image");

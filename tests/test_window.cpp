@@ -1,19 +1,19 @@
-#include "window_fixture.h"
+#include "tests/window_fixture.h"
 
-#include "window_aids.h"
+#include "app/window_aids.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
-#include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace gal::test {
@@ -40,7 +40,10 @@ TEST(Window, StartValues)
 
 TEST(Window, CellsPerRowFollowTheScreenWidth)
 {
-    const struct { double width; QString perRow; } cases[] = {{640, "4"}, {799, "4"}, {799.9, "4"}, {800, "5"}, {1920, "5"}};
+    const struct {
+        double width;
+        QString perRow;
+    } cases[] = {{640, "4"}, {799, "4"}, {799.9, "4"}, {800, "5"}, {1920, "5"}};
     for (const auto &c : cases) {
         WindowFixture f(c.width);
         EXPECT_EQ(f.text("txtMAX_PER_RIGA"), c.perRow) << c.width;
@@ -56,8 +59,8 @@ TEST(Window, RootProgramFolderGivesDoubleSeparator)
 TEST(Window, OnlyBuildAndViewerStartDisabled)
 {
     WindowFixture f;
-    const QStringList buttons = {"Command1", "Command2", "Command3", "Command5", "Command6", "Command7",
-                                 "cmdCONFERMA", "cmdIns_File", "cmdCANC_FILE", "cmdFINE"};
+    const QStringList buttons = {"Command1", "Command2",    "Command3",    "Command5",     "Command6",
+                                 "Command7", "cmdCONFERMA", "cmdIns_File", "cmdCANC_FILE", "cmdFINE"};
     for (const QString &name : buttons) {
         const bool expected = name != "Command1" && name != "Command5";
         EXPECT_EQ(f.control(name)->isEnabled(), expected) << name.toStdString();
@@ -67,7 +70,10 @@ TEST(Window, OnlyBuildAndViewerStartDisabled)
 TEST(Window, CaptionsAsDesigned)
 {
     WindowFixture f;
-    const struct { QString name; QString caption; } cases[] = {
+    const struct {
+        QString name;
+        QString caption;
+    } cases[] = {
         {"Label1", "Cartella di input immagini"},
         {"Label2", "Ricerca files con estensione "},
         {"Label3", " ( * per tutti i files) oppure (gif / jpg / bmp)"},
@@ -75,11 +81,19 @@ TEST(Window, CaptionsAsDesigned)
         {"Label7", "Max. n.files per pag.HTM"},
         {"Label8", "Max. immagini per riga"},
         {"Label4", "N.files trovati"},
-        {"Label6_0", "1"}, {"Label6_1", "2"}, {"Label6_2", "3"}, {"Label6_3", "4"}, {"Label6_6", "5"},
+        {"Label6_0", "1"},
+        {"Label6_1", "2"},
+        {"Label6_2", "3"},
+        {"Label6_3", "4"},
+        {"Label6_6", "5"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(f.control<QLabel>(c.name)->text(), c.caption) << c.name;
-    const struct { QString name; QString caption; bool bold; } buttons[] = {
+    const struct {
+        QString name;
+        QString caption;
+        bool bold;
+    } buttons[] = {
         {"Command7", "...", false},
         {"Command6", "...", false},
         {"Command2", "Nuovo elenco files", false},
@@ -110,7 +124,10 @@ TEST(Window, GeometryInTwips)
 {
     WindowFixture f;
     EXPECT_EQ(f.window->size(), QSize(619, 473));
-    const struct { QString name; int l, t, w, h; } cases[] = {
+    const struct {
+        QString name;
+        int l, t, w, h;
+    } cases[] = {
         {"txtPATH_RICERCA", 1920, 240, 4215, 285}, {"List1", 120, 1320, 6510, 5325},
         {"Command1", 6855, 2520, 2310, 615},       {"cmdFINE", 8190, 6495, 960, 495},
         {"Option3_1", 1320, 200, 1215, 195},       {"Shape1", 6675, 5835, 2565, 585},
@@ -153,11 +170,11 @@ TEST(Window, TabOrderAndFocus)
     QApplication::setActiveWindow(f.window.get());
     EXPECT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
     EXPECT_EQ(QApplication::focusWidget(), f.control("txtPATH_RICERCA"));
-    const QStringList order = {"txtPATH_RICERCA", "txtESTENSIONE", "txtNOME_FILE_HTM", "Command7", "Command6",
-                               "Command2", "Command3", "cmdCONFERMA", "Command1", "txtMAX_N_FILES",
-                               "txtMAX_PER_RIGA", "cmdIns_File", "cmdCANC_FILE", "txtNUM_FILE", "Check1",
-                               "Check2", "Option1", "Option2", "Command5", "cmdFINE", "List1",
-                               "Option3_0", "Option3_1"};
+    const QStringList order = {"txtPATH_RICERCA", "txtESTENSIONE", "txtNOME_FILE_HTM", "Command7",    "Command6",
+                               "Command2",        "Command3",      "cmdCONFERMA",      "Command1",    "txtMAX_N_FILES",
+                               "txtMAX_PER_RIGA", "cmdIns_File",   "cmdCANC_FILE",     "txtNUM_FILE", "Check1",
+                               "Check2",          "Option1",       "Option2",          "Command5",    "cmdFINE",
+                               "List1",           "Option3_0",     "Option3_1"};
     // Tab passes over the disabled build and viewer buttons and the controls that take no focus.
     QStringList walked;
     QWidget *w = f.control(order.first());
@@ -208,7 +225,10 @@ TEST(Window, ScreenReadersHearANameForEveryControl)
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
         return a ? a->text(QAccessible::Name) : QString();
     };
-    const struct { QString control; QString name; } names[] = {
+    const struct {
+        QString control;
+        QString name;
+    } names[] = {
         {"txtPATH_RICERCA", "Cartella di input immagini"},
         {"txtESTENSIONE", "Ricerca files con estensione"},
         {"txtNOME_FILE_HTM", "Nome file di output"},
@@ -242,7 +262,8 @@ TEST(Window, ScreenReadersHearANameForEveryControl)
     // Whatever takes the keyboard focus has a name.
     for (QWidget *w : f.window->findChildren<QWidget *>())
         if (w->focusPolicy() != Qt::NoFocus && w->window() == f.window.get() && !w->inherits("QScrollBar")) {
-            EXPECT_FALSE(nameOf(w).trimmed().isEmpty()) << w->objectName().toStdString() << " " << w->metaObject()->className();
+            EXPECT_FALSE(nameOf(w).trimmed().isEmpty())
+                << w->objectName().toStdString() << " " << w->metaObject()->className();
         }
 }
 
@@ -302,8 +323,8 @@ TEST(Window, LockForBuildRestoresStates)
 }  // namespace
 }  // namespace gal::test
 
-#include "main_module.h"
-#include "qt/qt_platform.h"
+#include "app/main_module.h"
+#include "platform/qt/qt_platform.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -325,7 +346,11 @@ TEST(Window, QtOwnTextsAreItalian)
 TEST(Window, RealDialogsOpenOverTheWindow)
 {
     WindowFixture f;
-    struct Seen { QString title, text; bool noIcon; QWidget *parent; };
+    struct Seen {
+        QString title, text;
+        bool noIcon;
+        QWidget *parent;
+    };
     QList<Seen> seen;
     // Answers the next dialog as soon as it is open.
     auto answerWith = [&](QMessageBox::StandardButton button) {
@@ -396,7 +421,8 @@ TEST(Window, Keys)
     auto *list = f.control<QAbstractItemView>("List1");
     f.clickRow(0);
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_TRUE(f.window->controls().listSelected(0) && f.window->controls().listSelected(1)) << "Ctrl+A selects every row";
+    EXPECT_TRUE(f.window->controls().listSelected(0) && f.window->controls().listSelected(1))
+        << "Ctrl+A selects every row";
 
     f.clickRow(1);
     f.fakes.messages.answers << true;
@@ -519,7 +545,8 @@ TEST(Window, WhatAScreenReaderGets)
 TEST(Window, HelpWhereAUserLooks)
 {
     WindowFixture f;
-    for (const QString &name : QStringList{"Label7", "txtMAX_N_FILES", "Label8", "Check1", "Check2", "Option1", "Option2"})
+    for (const QString &name :
+         QStringList{"Label7", "txtMAX_N_FILES", "Label8", "Check1", "Check2", "Option1", "Option2"})
         EXPECT_FALSE(f.control(name)->toolTip().isEmpty()) << name.toStdString();
 
     QApplication::setActiveWindow(f.window.get());

@@ -1,7 +1,7 @@
 // The files a build writes that fail: the page, the picture pages, the menus and the
 // resource copies. Each kind is told once with its path and the reason, and the page is
 // offered only when the build wrote it whole.
-#include "site_fixture.h"
+#include "tests/site_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -79,15 +79,17 @@ TEST(WriteFailures, EachKindIsToldOnceInItsPlace)
 
         const QString page = out + cased("index.htm");
         // Renamed into the chosen case before its copy.
-        const QString copyFailed = copyMessage("Errore nella copia delle immagini ERR=", s.root() + "/foto/" + cased("c.jpg"),
-                                               out + cased("dir_0002/img_001.jpg"));
+        const QString copyFailed =
+            copyMessage("Errore nella copia delle immagini ERR=", s.root() + "/foto/" + cased("c.jpg"),
+                        out + cased("dir_0002/img_001.jpg"));
         const QString offer = "Visualizzo la pagina creata " + page + " (S/N) ";
         QStringList expected;
         switch (c.kind) {
         case Kind::Page: {
             const QString pageFailed = "Errore in registrazione Elenco " + page + "\r\r ERR=" + diskFull;
             // Lines fail as they are written, before the entries; the closing after them.
-            expected = c.point == Point::Close ? QStringList{copyFailed, pageFailed} : QStringList{pageFailed, copyFailed};
+            expected =
+                c.point == Point::Close ? QStringList{copyFailed, pageFailed} : QStringList{pageFailed, copyFailed};
             break;
         }
         case Kind::PicturePage:
@@ -106,7 +108,8 @@ TEST(WriteFailures, EachKindIsToldOnceInItsPlace)
         EXPECT_EQ(s.f.fakes.messages.texts(), expected);
         EXPECT_EQ(s.f.window->controls().isEnabled(Button::Command5), c.kind != Kind::Page);
         // A failed page stops nothing else.
-        for (const QString &file : QStringList{"dir_0001/img_002.jpg", "dir_0002/img_001.jpg", "dir_0002/img_002.jpg", "pulsante.jpg"})
+        for (const QString &file :
+             QStringList{"dir_0001/img_002.jpg", "dir_0002/img_001.jpg", "dir_0002/img_002.jpg", "pulsante.jpg"})
             EXPECT_TRUE(QFileInfo::exists(out + cased(file))) << file;
     }
 }
@@ -209,7 +212,9 @@ TEST(WriteFailures, AFullDiskIsToldAndNothingSaysOtherwise)
 
         const QStringList texts = f.fakes.messages.texts();
         SCOPED_TRACE(texts.join("\n|").toStdString());
-        const auto told = [&texts](const QString &start) { return int(texts.filter(QRegularExpression('^' + QRegularExpression::escape(start))).size()); };
+        const auto told = [&texts](const QString &start) {
+            return int(texts.filter(QRegularExpression('^' + QRegularExpression::escape(start))).size());
+        };
         ASSERT_GT(texts.size(), 1) << "the disk filled up, and that is told";
         const int pageTold = told("Errore in registrazione Elenco " + out + "index.htm\r\r ERR= 61 - Disco pieno");
         EXPECT_LE(pageTold, 1);
@@ -250,9 +255,10 @@ TEST(WriteFailures, AFullDiskIsToldAndNothingSaysOtherwise)
             }
         }
         bool resourcesWhole = true;
-        for (const QString &name : QStringList{"INTESTAZ.HTM", "INTEST_2.HTM", "PIEDE.HTM", "PIEDE_2.HTM", "diaposit.jpg", "film-1a.jpg",
-                                 "foto-1a.jpg", "htm-1a.jpg", "music-1a.jpg", "sfondo1g.jpg", "sfondo1p.jpg",
-                                 "pulsante.jpg", "sfondo_1.gif", "sfondo_2.gif"}) {
+        for (const QString &name :
+             QStringList{"INTESTAZ.HTM", "INTEST_2.HTM", "PIEDE.HTM", "PIEDE_2.HTM", "diaposit.jpg", "film-1a.jpg",
+                         "foto-1a.jpg", "htm-1a.jpg", "music-1a.jpg", "sfondo1g.jpg", "sfondo1p.jpg", "pulsante.jpg",
+                         "sfondo_1.gif", "sfondo_2.gif"}) {
             const QString copy = out + name.toLower();
             resourcesWhole = resourcesWhole && QFileInfo::exists(copy)
                 && readFile(copy) == resource(f.fakes.fs.programFolder(), name);

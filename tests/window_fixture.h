@@ -1,8 +1,8 @@
 #pragma once
 
-#include "fakes/fakes.h"
-#include "frmalbum.h"
-#include "test_support.h"
+#include "app/frmalbum.h"
+#include "tests/fakes/fakes.h"
+#include "tests/test_support.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -19,8 +19,7 @@ namespace gal::test {
 // folder ~/Immagini) are temporary folders unless a test points them elsewhere; with
 // `userFolders` the home and pictures folders are the user's own, as the desktop names them.
 struct WindowFixture {
-    explicit WindowFixture(double screenWidth = 1024, const QString &programDir = QString(),
-                           bool userFolders = false);
+    explicit WindowFixture(double screenWidth = 1024, const QString &programDir = QString(), bool userFolders = false);
 
     FakePlatform fakes;
     Platform platform;
@@ -28,8 +27,7 @@ struct WindowFixture {
     QTemporaryDir home;
     std::unique_ptr<frmALBUM> window;
 
-    template <typename T = QWidget>
-    T *control(const QString &name) const
+    template <typename T = QWidget> T *control(const QString &name) const
     {
         T *w = window->findChild<T *>(name);
         EXPECT_NE(w, nullptr) << "no control " << name.toStdString();

@@ -1,9 +1,10 @@
-#include "qt_platform.h"
+#include "platform/qt/qt_platform.h"
 
-#include "native_path.h"
+#include "platform/native_path.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -13,14 +14,13 @@
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QCompleter>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QSettings>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QUrl>
 
 namespace gal {
@@ -69,10 +69,8 @@ bool isInput(QEvent::Type type)
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-        return true;
-    default:
-        return false;
+    case QEvent::TabletRelease: return true;
+    default: return false;
     }
 }
 
@@ -106,15 +104,9 @@ private:
 
 }  // namespace
 
-void usableUnderDialogs(QWidget *control)
-{
-    control->setProperty(usableProperty, true);
-}
+void usableUnderDialogs(QWidget *control) { control->setProperty(usableProperty, true); }
 
-QtEvents::QtEvents()
-{
-    m_sinceLast.start();
-}
+QtEvents::QtEvents() { m_sinceLast.start(); }
 
 bool QtEvents::process()
 {
@@ -127,10 +119,7 @@ bool QtEvents::process()
     return !m_quitting;
 }
 
-bool QtEvents::quitting() const
-{
-    return m_quitting;
-}
+bool QtEvents::quitting() const { return m_quitting; }
 
 void QtEvents::requestQuit()
 {
@@ -163,10 +152,7 @@ int QtEvents::runDialog(QDialog &dialog)
     return dialog.result();
 }
 
-void QtMessages::beep()
-{
-    QApplication::beep();
-}
+void QtMessages::beep() { QApplication::beep(); }
 
 void QtMessages::showOk(const QString &text)
 {
@@ -205,10 +191,7 @@ double QtScreen::widthPixels() const
     return screen ? screen->geometry().width() : 0.0;
 }
 
-QString QtPickers::folderButtonText()
-{
-    return QStringLiteral("Scegli cartella");
-}
+QString QtPickers::folderButtonText() { return QStringLiteral("Scegli cartella"); }
 
 QString QtPickers::filePicker(const QString &caption, const QString &startFolder, const QString &pattern1,
                               const QString &pattern2, int, Pick pick)

@@ -2,12 +2,12 @@
 
 // The platform on Qt Widgets, for the running program.
 
-#include "platform.h"
+#include "platform/platform.h"
 
 // A widget header: none of platform/, medialist/ and generation/ can include this file.
-#include <QtWidgets/QDialog>
 #include <QElapsedTimer>
 #include <QList>
+#include <QtWidgets/QDialog>
 #include <memory>
 
 class QSettings;
@@ -80,8 +80,8 @@ public:
     static QString folderButtonText();
 
 private:
-    QString pick(const QString &caption, const QString &startFolder, const QString &pattern1,
-                 const QString &pattern2, bool existingFile, Pick pick);
+    QString pick(const QString &caption, const QString &startFolder, const QString &pattern1, const QString &pattern2,
+                 bool existingFile, Pick pick);
     // Each picker keeps the folders last chosen in it, the latest first.
     static QString settingsKey(bool existingFile, Pick pick);
     QStringList recentFolders(const QString &key) const;

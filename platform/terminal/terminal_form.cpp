@@ -1,4 +1,4 @@
-#include "terminal_form.h"
+#include "platform/terminal/terminal_form.h"
 
 namespace gal {
 

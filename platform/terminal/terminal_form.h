@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form_controls.h"
+#include "platform/form_controls.h"
 
 #include <QMap>
 #include <QSet>
@@ -34,9 +34,9 @@ public:
     void listReplace(const QStringList &entries) override;
     void lockForBuild(bool) override {}
 
-    bool upper = false;               // Option1 "Maiuscole" instead of Option2
-    bool withoutBackground = false;   // Check1
-    bool withoutTitle = false;        // Check2
+    bool upper = false;  // Option1 "Maiuscole" instead of Option2
+    bool withoutBackground = false;  // Check1
+    bool withoutTitle = false;  // Check2
 
 private:
     QMap<TextBox, QString> m_texts;

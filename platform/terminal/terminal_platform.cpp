@@ -1,6 +1,6 @@
-#include "terminal_platform.h"
+#include "platform/terminal/terminal_platform.h"
 
-#include "native_path.h"
+#include "platform/native_path.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -27,10 +27,7 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 constexpr int endingSignals[] = {SIGINT, SIGTERM};
 struct sigaction g_previous[std::size(endingSignals)];
 
-void onEndingSignal(int)
-{
-    g_signalled.store(true, std::memory_order_relaxed);
-}
+void onEndingSignal(int) { g_signalled.store(true, std::memory_order_relaxed); }
 
 int terminalColumns(FILE *stream)
 {
@@ -98,7 +95,8 @@ void TerminalMessages::showOk(const QString &text)
 
 bool TerminalMessages::isExistingPageQuestion(const QString &text)
 {
-    return text.startsWith(QStringLiteral("Elenco  ")) && text.endsWith(QStringLiteral("  gia' esistente, continuo (S/N)"));
+    return text.startsWith(QStringLiteral("Elenco  "))
+        && text.endsWith(QStringLiteral("  gia' esistente, continuo (S/N)"));
 }
 
 bool TerminalMessages::isViewPageQuestion(const QString &text)
@@ -122,10 +120,7 @@ bool TerminalMessages::askYesNo(const QString &text)
     return yes;
 }
 
-void TerminalProgress::started()
-{
-    m_sinceShown.start();
-}
+void TerminalProgress::started() { m_sinceShown.start(); }
 
 void TerminalProgress::scanStarted()
 {
@@ -211,10 +206,7 @@ bool TerminalEvents::process()
     return !quitting();
 }
 
-bool TerminalEvents::quitting() const
-{
-    return m_quit || g_signalled.load(std::memory_order_relaxed);
-}
+bool TerminalEvents::quitting() const { return m_quit || g_signalled.load(std::memory_order_relaxed); }
 
 bool TerminalPageViewer::openWithDesktop(const QString &page)
 {

@@ -3,7 +3,7 @@
 // The platform on a terminal, for a build from the command line: Qt Core only, with no
 // display, no window and no platform plugin.
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <QElapsedTimer>
 #include <cstdio>

@@ -5,9 +5,9 @@
 // The questions are answered No (the offer to view the page among them); any other
 // message means that the build met a failure: it is printed and the exit code is 1.
 
-#include "fakes/fakes.h"
-#include "frmalbum.h"
-#include "shared_state.h"
+#include "app/frmalbum.h"
+#include "state/shared_state.h"
+#include "tests/fakes/fakes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -50,7 +50,11 @@ int main(int argc, char **argv)
             if (args.isEmpty())
                 return usage();
             const QString value = args.takeFirst();
-            (a == u"--program" ? programDir : a == u"--page" ? page : a == u"--max" ? max : a == u"--base" ? base : perRow) = value;
+            (a == u"--program"    ? programDir
+                 : a == u"--page" ? page
+                 : a == u"--max"  ? max
+                 : a == u"--base" ? base
+                                  : perRow) = value;
         } else if (a.startsWith(u"--")) {
             return usage();
         } else {
@@ -80,7 +84,8 @@ int main(int argc, char **argv)
     if (!base.isEmpty())
         state.Path_Corrente = base.endsWith(u'/') ? base : base + u'/';
     window.findChild<QRadioButton *>(upper ? "Option1" : "Option2")->click();
-    for (auto [name, ticked] : {std::pair{QStringLiteral("Check1"), check1}, std::pair{QStringLiteral("Check2"), check2}}) {
+    for (auto [name, ticked] :
+         {std::pair{QStringLiteral("Check1"), check1}, std::pair{QStringLiteral("Check2"), check2}}) {
         auto *box = window.findChild<QCheckBox *>(name);
         if (box->isChecked() != ticked)
             box->click();

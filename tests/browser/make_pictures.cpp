@@ -5,8 +5,8 @@
 //   gal_make_pictures tag FILE KEY=VALUE...           metadata written by exiv2 (tagged_pictures.h)
 // The format follows the file's extension.
 
-#include "pictures.h"
-#include "tagged_pictures.h"
+#include "tests/pictures.h"
+#include "tests/tagged_pictures.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -25,8 +25,7 @@ int main(int argc, char **argv)
     else if (a.size() == 2 && a[0] == u"metafile") {
         QFile file(a[1]);
         ok = file.open(QIODevice::WriteOnly) && file.write(gal::test::metafile()) > 0;
-    }
-    else if (a.size() >= 3 && a[0] == u"tag") {
+    } else if (a.size() >= 3 && a[0] == u"tag") {
         gal::test::Tags tags;
         for (const QString &pair : a.mid(2)) {
             const qsizetype eq = pair.indexOf(u'=');

@@ -1,4 +1,4 @@
-#include "fake_form.h"
+#include "tests/fakes/fake_form.h"
 
 namespace gal {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form_controls.h"
+#include "platform/form_controls.h"
 
 #include <QList>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "fakes.h"
+#include "tests/fakes/fakes.h"
 
 namespace gal {
 
@@ -189,7 +189,9 @@ class FailingWriter : public LineWriter {
 public:
     FailingWriter(std::unique_ptr<LineWriter> inner, FsError writeFailure, int linesBefore, FsError closeFailure)
         : m_inner(std::move(inner)), m_writeFailure(std::move(writeFailure)), m_linesBefore(linesBefore),
-          m_closeFailure(std::move(closeFailure)) {}
+          m_closeFailure(std::move(closeFailure))
+    {
+    }
     void writeLine(const QByteArray &line) override
     {
         if (m_writeFailure && m_written >= m_linesBefore) {
@@ -229,7 +231,7 @@ bool twoPaths(FaultyFileSystem::Op op) { return op == FaultyFileSystem::Copy || 
 
 const char *opName(FaultyFileSystem::Op op)
 {
-    static const char *names[] = {"enumerate", "openRead", "create", "write", "copy",
+    static const char *names[] = {"enumerate", "openRead", "create",     "write", "copy",
                                   "rename",    "makeDir",  "setCurrent", "close"};
     return names[op];
 }
@@ -287,10 +289,7 @@ QString FaultyFileSystem::programFolder() const
     return programDir.isEmpty() ? RealFileSystem::programFolder() : programDir;
 }
 
-QString FaultyFileSystem::homeFolder() const
-{
-    return homeDir.isEmpty() ? RealFileSystem::homeFolder() : homeDir;
-}
+QString FaultyFileSystem::homeFolder() const { return homeDir.isEmpty() ? RealFileSystem::homeFolder() : homeDir; }
 
 QString FaultyFileSystem::picturesFolder() const
 {
@@ -302,8 +301,7 @@ bool FaultyFileSystem::canWrite(const QString &folder) const
     return !readOnly.contains(folder) && RealFileSystem::canWrite(folder);
 }
 
-FsError FaultyFileSystem::enumerate(const QString &folder, FolderListing &listing,
-                                   const std::function<bool()> &pause)
+FsError FaultyFileSystem::enumerate(const QString &folder, FolderListing &listing, const std::function<bool()> &pause)
 {
     if (FsError e = injected(Enumerate, folder)) {
         listing.clear();

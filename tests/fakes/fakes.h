@@ -3,10 +3,10 @@
 // Test stand-ins for the platform: they record what the program asked and answer from
 // queues that a test fills before it clicks.
 
-#include "file_system.h"
-#include "messages.h"
-#include "platform.h"
-#include "ui_services.h"
+#include "platform/file_system.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
+#include "platform/ui_services.h"
 
 #include <QList>
 #include <QQueue>
@@ -39,12 +39,21 @@ public:
 
     QStringList texts() const;  // the texts of the OK boxes and questions, in order
     int beeps() const;
-    void clear() { shown.clear(); answers.clear(); unanswered = 0; }
+    void clear()
+    {
+        shown.clear();
+        answers.clear();
+        unanswered = 0;
+    }
 };
 
 class FakeCursor : public Cursor {
 public:
-    void setBusy(bool on) override { changes.append(on); busy = on; }
+    void setBusy(bool on) override
+    {
+        changes.append(on);
+        busy = on;
+    }
     QList<bool> changes;
     bool busy = false;
 };
@@ -146,7 +155,7 @@ public:
     FsError setCurrent(const QString &path) override;
 
     QString programDir;  // empty: the real program folder
-    QString homeDir;     // empty: the real home folder
+    QString homeDir;  // empty: the real home folder
     QString picturesDir;  // empty: the real pictures folder
     QStringList readOnly;  // folders this user cannot write, besides those the real check finds
     QList<Fault> faults;

@@ -1,0 +1,20 @@
+# Checks that every C++ file of ours keeps the layout of .clang-format: run by CTest as
+# cmake -DCLANG_FORMAT=... -DROOT=... -P code_layout.cmake.
+if(NOT CLANG_FORMAT)
+    message(FATAL_ERROR "clang-format was not found: ./scripts/test installs it")
+endif()
+set(files)
+foreach(folder app state platform medialist generation tests bench)
+    file(GLOB_RECURSE found ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h)
+    list(FILTER found EXCLUDE REGEX "/node_modules/")
+    list(APPEND files ${found})
+endforeach()
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${files}
+                RESULT_VARIABLE result ERROR_VARIABLE report)
+if(NOT result EQUAL 0)
+    string(REGEX MATCHALL "[^\n]*: error: [^\n]*" lines "${report}")
+    list(LENGTH lines count)
+    list(SUBLIST lines 0 20 shown)
+    string(REPLACE ";" "\n" shown "${shown}")
+    message(FATAL_ERROR "${count} places differ from .clang-format (git clang-format mends them):\n${shown}")
+endif()
