@@ -132,7 +132,8 @@ void PageRun::reportFilms()
 
 FilmMaker::FilmMaker(const ListedFiles &listed, bool upper, const QString &imageCacheFolder,
                      const std::atomic<bool> &cancel, int cores, Limits limits)
-    : m_listed(listed), m_upper(upper), m_cancel(cancel), m_limits(limits), m_tools(media::Tools::onPath())
+    : m_listed(listed), m_fs(listed.fileSystem()), m_upper(upper), m_cancel(cancel), m_limits(limits),
+      m_tools(media::Tools::onPath())
 {
     if (!imageCacheFolder.isEmpty())
         m_cacheFolder = folderPart(imageCacheFolder) + QStringLiteral("film");
@@ -178,13 +179,38 @@ void FilmMaker::giveSlot()
     m_slotFreed.notify_one();
 }
 
+void FilmMaker::failedToWrite(const QString &path, const FsError &error) const
+{
+    if (m_writeFailed)
+        m_writeFailed(path, error);
+}
+
 bool FilmMaker::place(const QString &path, const QByteArray &data)
 {
     // As the pictures' images: a user's file at the name is kept aside, and the record
     // learns of the file.
-    if (m_listed.holds(path) || m_listed.giveWay(path, SiteRecord::sameAs(data)) || !writeWhole(path, data))
+    FsError e = m_listed.giveWay(path, SiteRecord::sameAs(data));
+    if (!e)
+        e = m_fs.writeWhole(path, data);
+    if (e) {
+        failedToWrite(path, e);
         return false;
+    }
     m_listed.wrote(path, true);
+    return true;
+}
+
+// A file of the cache into the site, as place() writes one.
+bool FilmMaker::copied(const QString &from, const QString &to)
+{
+    FsError e = m_listed.giveWay(to, SiteRecord::sameAsFile(from));
+    if (!e)
+        e = m_fs.copyWhole(from, to);
+    if (e) {
+        failedToWrite(to, e);
+        return false;
+    }
+    m_listed.wrote(to, true);
     return true;
 }
 
@@ -283,6 +309,8 @@ bool FilmMaker::poster(const Job &job, const media::Probe &probe, Made &made)
             const QString screen =
                 sizes.screenIsPreview() ? preview : folder + naming::screenImage(job.position, m_upper);
             ok = place(preview, images.preview) && (images.screen.isEmpty() || place(screen, images.screen));
+            if (!ok && !images.screen.isEmpty())
+                m_fs.remove(preview);  // no list names a preview without its screen image
             if (ok) {
                 made.sizes = sizes;
                 made.preview = preview;
@@ -475,8 +503,6 @@ webimages::Size sizeOf(const QJsonValue &v)
 // leaves no entry without its files.
 void FilmMaker::store(const QByteArray &key, const Made &made, media::Plan plan)
 {
-    if (!QDir().mkpath(m_cacheFolder))
-        return;
     const FilmEntry &e = made.entry;
     QJsonObject o;
     o[u"kind"] = e.kind == media::Kind::Film ? 1 : 2;
@@ -484,27 +510,26 @@ void FilmMaker::store(const QByteArray &key, const Made &made, media::Plan plan)
     o[u"asItIs"] = plan == media::Plan::AsItIs;
     o[u"videoSize"] = sizeArray(e.videoSize);
     if (!made.preview.isEmpty()) {
-        if (!copyWhole(made.preview, cachePath(key, "-a.jpg")))
+        if (copyToCache(m_fs, made.preview, cachePath(key, "-a.jpg")))
             return;
-        if (made.screen != made.preview && !copyWhole(made.screen, cachePath(key, "-s.jpg")))
+        if (made.screen != made.preview && copyToCache(m_fs, made.screen, cachePath(key, "-s.jpg")))
             return;
         o[u"poster"] =
             QJsonArray{sizeArray(made.sizes.preview), sizeArray(made.sizes.screen), sizeArray(made.sizes.original)};
     }
     const QString web = e.kind == media::Kind::Film ? e.video : e.audio;
-    if (plan != media::Plan::AsItIs && !copyWhole(web, cachePath(key, "-w")))
+    if (plan != media::Plan::AsItIs && copyToCache(m_fs, web, cachePath(key, "-w")))
         return;
-    if (writeWhole(cachePath(key, ".json"), QJsonDocument(o).toJson(QJsonDocument::Compact)))
+    if (!writeToCache(m_fs, cachePath(key, ".json"), QJsonDocument(o).toJson(QJsonDocument::Compact)))
         m_stored = true;
 }
 
 bool FilmMaker::fromCache(const QByteArray &key, const Job &job, Made &made)
 {
-    QFile file(cachePath(key, ".json"));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray json;
+    if (m_fs.readWhole(cachePath(key, ".json"), json, 1 << 20))
         return false;
-    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
     const int kind = o.value(u"kind").toInt();
     if (kind != 1 && kind != 2)
         return false;
@@ -512,12 +537,6 @@ bool FilmMaker::fromCache(const QByteArray &key, const Job &job, Made &made)
     e.kind = kind == 1 ? media::Kind::Film : media::Kind::Sound;
     e.duration = o.value(u"duration").toDouble(-1);
     const QString folder = job.albumPath + u'/';
-    const auto copied = [this](const QString &from, const QString &to) {
-        if (m_listed.holds(to) || m_listed.giveWay(to, SiteRecord::sameAsFile(from)) || !copyWhole(from, to))
-            return false;
-        m_listed.wrote(to, true);
-        return true;
-    };
     if (o.contains(u"poster")) {
         const QJsonArray p = o.value(u"poster").toArray();
         made.sizes = {sizeOf(p.at(0)), sizeOf(p.at(1)), sizeOf(p.at(2))};
@@ -540,29 +559,28 @@ bool FilmMaker::fromCache(const QByteArray &key, const Job &job, Made &made)
     } else {
         e.audio = playable;
     }
-    ::utimensat(AT_FDCWD, nativePath(cachePath(key, ".json")).constData(), nullptr, 0);
+    m_fs.touch(cachePath(key, ".json"));
     return true;
 }
 
 // The entries used longest ago go until the cache holds at most its limit.
 void FilmMaker::prune() const
 {
-    QDir dir(m_cacheFolder);
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
     struct Kept {
         qint64 bytes = 0;
         qint64 used = 0;
     };
     QHash<QString, Kept> entries;
     qint64 total = 0;
-    for (const QFileInfo &f : files) {
-        const QString key = f.fileName().left(40);
-        Kept &k = entries[key];
-        k.bytes += f.size();
-        total += f.size();
-        if (f.fileName().endsWith(QStringLiteral(".json")))
-            k.used = f.lastModified().toMSecsSinceEpoch();
-    }
+    m_fs.listAll(m_cacheFolder, [&](const QString &name, const EntryStatus &st) {
+        if (name.startsWith(u'.') || !st.regular)
+            return;
+        Kept &k = entries[name.left(40)];
+        k.bytes += st.size;
+        total += st.size;
+        if (name.endsWith(QLatin1String(".json")))
+            k.used = st.modifiedNs;
+    });
     if (total <= cacheLimit)
         return;
     QList<std::pair<qint64, QString>> byUse;
@@ -573,7 +591,7 @@ void FilmMaker::prune() const
         if (total <= cacheLimit / 10 * 9)
             break;
         for (const char *suffix : {".json", "-a.jpg", "-s.jpg", "-w"})
-            QFile::remove(cachePath(key.toLatin1(), suffix));
+            m_fs.remove(cachePath(key.toLatin1(), suffix));
         total -= entries.value(key).bytes;
     }
 }

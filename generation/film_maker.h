@@ -2,12 +2,14 @@
 
 #include "generation/media_probe.h"
 #include "generation/web_images.h"
+#include "platform/file_system.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace gal {
@@ -66,6 +68,11 @@ public:
 
     // False where the file is no film and no sound, by its name or as the tools read it.
     bool make(const Job &job, Made &made);
+    // Told of every poster image of the site that cannot be written, from the worker.
+    void onWriteFailure(std::function<void(const QString &path, const FsError &error)> told)
+    {
+        m_writeFailed = std::move(told);
+    }
 
     // For progress displays, from any thread.
     int found() const { return m_found.load(std::memory_order_relaxed); }
@@ -97,11 +104,15 @@ private:
     QByteArray keyOf(const QString &path) const;
     QString cachePath(const QByteArray &key, const char *suffix) const;
     bool place(const QString &path, const QByteArray &data);
+    bool copied(const QString &from, const QString &to);
+    void failedToWrite(const QString &path, const FsError &error) const;
     void takeSlot();
     void giveSlot();
     void prune() const;
 
     const ListedFiles &m_listed;
+    FileSystem &m_fs;
+    std::function<void(const QString &path, const FsError &error)> m_writeFailed;
     const bool m_upper;
     const std::atomic<bool> &m_cancel;
     const Limits m_limits;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generation/web_images.h"
+#include "platform/file_system.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,8 +24,8 @@ public:
     // The cache of a user: $XDG_CACHE_HOME, else the home folder's .cache, + galventorium.
     static QString folderFor(const QString &homeFolder);
 
-    // An empty folder keeps nothing.
-    explicit ImageCache(QString folder) : m_folder(std::move(folder)) {}
+    // An empty folder keeps nothing. Every file of the cache is read and written through fs.
+    ImageCache(FileSystem &fs, QString folder) : m_fs(fs), m_folder(std::move(folder)) {}
 
     struct Entry {
         webimages::Sizes sizes;
@@ -41,8 +42,9 @@ public:
     // Marks the entry as used, for the pruning.
     bool lookup(const QByteArray &key, Entry &entry) const;
     // The images are written before the entry that names them, so that a build ended in
-    // between leaves no entry without its images.
-    void store(const QByteArray &key, const webimages::Made &made) const;
+    // between leaves no entry without its images. The first failure, if any: a cache that
+    // cannot be written only makes the next build decode again.
+    FsError store(const QByteArray &key, const webimages::Made &made) const;
     // Removes the entries used longest ago until the cache holds at most maxBytes.
     void prune(qint64 maxBytes) const;
 
@@ -51,16 +53,14 @@ public:
 private:
     QString path(const QByteArray &key, const char *suffix) const;
     void remove(const QByteArray &key) const;
+    bool readImage(const QString &path, qint64 size, const webimages::Size &dimensions, QByteArray &bytes) const;
+    FileSystem &m_fs;
     QString m_folder;
 };
 
-// Writes a file under a temporary name beside it and renames it into place, so that no
-// half-written file ever stands under the final name. False on any failure (the
-// temporary file is then gone).
-bool writeWhole(const QString &path, const QByteArray &data);
-// The same with the bytes of another file.
-bool copyWhole(const QString &source, const QString &path);
-// A regular file's bytes, up to `largest` of them; false when it is larger or unreadable.
-bool readWhole(const QString &path, QByteArray &out, qint64 largest = qint64(64) << 20);
+// A whole file of a cache (FileSystem::writeWhole), with the cache's folders made where
+// they are missing.
+FsError writeToCache(FileSystem &fs, const QString &path, const QByteArray &data);
+FsError copyToCache(FileSystem &fs, const QString &source, const QString &path);
 
 }  // namespace gal

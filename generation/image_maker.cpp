@@ -64,9 +64,10 @@ void boundHeaps()
 }  // namespace
 
 ImageMaker::ImageMaker(const ListedFiles &listed, bool upper, const QString &cacheFolder, int threads)
-    : m_listed(listed), m_upper(upper), m_cache(cacheFolder), m_films(listed, upper, cacheFolder, m_cancel, threads),
-      m_cacheFolder(cacheFolder), m_memoryBudget(memoryBudget())
+    : m_listed(listed), m_upper(upper), m_cache(listed.fileSystem(), cacheFolder),
+      m_films(listed, upper, cacheFolder, m_cancel, threads), m_cacheFolder(cacheFolder), m_memoryBudget(memoryBudget())
 {
+    m_films.onWriteFailure([this](const QString &path, const FsError &e) { failedToWrite(path, e); });
     boundHeaps();
     m_threads = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
     m_maxQueued = size_t(4 * m_threads);
@@ -167,7 +168,9 @@ void ImageMaker::writeList(std::unique_lock<std::mutex> &lock, int folder)
     recordAlbum(folder, done.albumPath, done.results, done.facts, m_albums);
     ++m_writingLists;
     lock.unlock();
-    place(done.albumPath + u'/' + naming::imagesData(m_upper), imagesData(done.results, done.facts));
+    const QString list = done.albumPath + u'/' + naming::imagesData(m_upper);
+    // A list that cannot be written leaves the folder's pages without their images.
+    place(list, imagesData(done.results, done.facts));
     lock.lock();
     --m_writingLists;
     m_changed.notify_all();
@@ -353,9 +356,8 @@ bool ImageMaker::make(const Job &job, Result &result)
     struct stat after;
     const bool unchanged = !fromSource || (::fstat(source.fd, &after) == 0 && ImageCache::sameState(before, after));
     result = named(job, made.sizes);
-    const bool placed = made.outcome == webimages::Made::Done && !m_cancel && unchanged
-        && (made.preview.isEmpty() || place(result.preview, made.preview))
-        && (made.screen.isEmpty() || place(result.screen, made.screen));
+    const bool placed =
+        made.outcome == webimages::Made::Done && !m_cancel && unchanged && placeBoth(result, made.preview, made.screen);
     if (!placed) {
         m_picturesFound.fetch_sub(1, std::memory_order_relaxed);
         return false;
@@ -372,8 +374,7 @@ bool ImageMaker::fromCache(const Job &job, const QByteArray &key, Result &result
     if (!m_cache.lookup(key, entry))
         return false;
     result = named(job, entry.sizes);
-    return (entry.preview.isEmpty() || place(result.preview, entry.preview))
-        && (entry.screen.isEmpty() || place(result.screen, entry.screen));
+    return placeBoth(result, entry.preview, entry.screen);
 }
 
 ImageMaker::Result ImageMaker::named(const Job &job, const webimages::Sizes &sizes) const
@@ -390,13 +391,51 @@ ImageMaker::Result ImageMaker::named(const Job &job, const webimages::Sizes &siz
 // A file of the user's at the name is kept aside first, as for every file of the site.
 bool ImageMaker::place(const QString &path, const QByteArray &data)
 {
+    FileSystem &fs = m_listed.fileSystem();
     // An image that is there already, byte for byte, is left alone.
-    if (uptodate::holdsOnDisk(m_listed, path, data))
+    if (uptodate::holds(fs, m_listed, path, data))
         return true;
-    if (m_listed.giveWay(path, SiteRecord::sameAs(data)) || !writeWhole(path, data))
+    FsError e = m_listed.giveWay(path, SiteRecord::sameAs(data));
+    if (!e)
+        e = fs.writeWhole(path, data);
+    if (e) {
+        failedToWrite(path, e);
         return false;
+    }
     m_listed.wrote(path, true);
     return true;
+}
+
+bool ImageMaker::placeBoth(const Result &result, const QByteArray &preview, const QByteArray &screen)
+{
+    if (!preview.isEmpty() && !place(result.preview, preview))
+        return false;
+    if (screen.isEmpty() || place(result.screen, screen))
+        return true;
+    if (!preview.isEmpty())
+        m_listed.fileSystem().remove(result.preview);
+    return false;
+}
+
+void ImageMaker::failedToWrite(const QString &path, const FsError &error)
+{
+    std::lock_guard lock(m_failureMutex);
+    if (!m_writeFailure)
+        m_writeFailure = WriteFailure{path, error};
+}
+
+std::optional<ImageMaker::WriteFailure> ImageMaker::writeFailure() const
+{
+    std::lock_guard lock(m_failureMutex);
+    return m_writeFailure;
+}
+
+std::optional<ImageMaker::WriteFailure> ImageMaker::untoldWriteFailure()
+{
+    std::lock_guard lock(m_failureMutex);
+    if (!m_writeFailure || std::exchange(m_writeFailureTold, true))
+        return std::nullopt;
+    return m_writeFailure;
 }
 
 void ImageMaker::finishJob(const Job &job, const Result *result, folderdata::FileFacts facts)
@@ -474,14 +513,16 @@ metadata::Metadata ImageMaker::metadataOf(const Job &job, const QByteArray &key)
     const QString cached =
         key.isEmpty() ? QString() : m_cacheFolder + u'/' + QString::fromLatin1(key) + QStringLiteral("-m.meta");
     metadata::Metadata m;
+    FileSystem &fs = m_listed.fileSystem();
     if (!cached.isEmpty()) {
         QByteArray bytes;
-        if (readWhole(cached, bytes, 1 << 20) && metadata::deserialized(bytes, m))
+        if (!fs.readWhole(cached, bytes, 1 << 20) && metadata::deserialized(bytes, m))
             return m;
     }
     m = metadata::read(job.copy);
-    if (!cached.isEmpty() && QDir().mkpath(m_cacheFolder))
-        writeWhole(cached, metadata::serialized(m));
+    // A cache that cannot be written only makes the next build read the file again.
+    if (!cached.isEmpty())
+        writeToCache(fs, cached, metadata::serialized(m));
     return m;
 }
 

@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,17 @@ public:
     int picturesMade() const { return m_picturesMade.load(std::memory_order_relaxed); }
     const FilmMaker &films() const { return m_films; }
 
+    // The first web image or list of images of the site that could not be written (the
+    // file then has no images in the list, the folder no list), with its failure; from any
+    // thread. A file of the list at the name counts as failed, as for a copy.
+    struct WriteFailure {
+        QString path;
+        FsError error;
+    };
+    std::optional<WriteFailure> writeFailure() const;
+    // The same, once: none after it was given.
+    std::optional<WriteFailure> untoldWriteFailure();
+
     // A file's web images, by their names in the album folder (the copy's own name where
     // the copy serves as the preview), with their sizes.
     struct Result {
@@ -103,6 +115,10 @@ private:
     bool makeFilm(const Job &job, Result &result);
     Result named(const Job &job, const webimages::Sizes &sizes) const;
     bool place(const QString &path, const QByteArray &data);
+    // Both images of a file, or neither: a preview placed before its screen image failed
+    // goes again, as no list names it.
+    bool placeBoth(const Result &result, const QByteArray &preview, const QByteArray &screen);
+    void failedToWrite(const QString &path, const FsError &error);
     void finishJob(const Job &job, const Result *result, folderdata::FileFacts facts);
     // Read once per picture: kept in the cache beside its web images, under the key its
     // images came by (none where the listed file no longer holds the copy's bytes).
@@ -136,6 +152,10 @@ private:
     QString m_cacheFolder;
     int m_writingLists = 0;
     bool m_ending = false;
+
+    mutable std::mutex m_failureMutex;
+    std::optional<WriteFailure> m_writeFailure;
+    bool m_writeFailureTold = false;
 
     std::mutex m_memoryMutex;
     std::condition_variable m_memoryFreed;

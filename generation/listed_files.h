@@ -22,6 +22,8 @@ class ListedFiles {
 public:
     ListedFiles(FileSystem &fs, const QStringList &entries);
 
+    // The file system the build writes through.
+    FileSystem &fileSystem() const { return m_fs; }
     bool holds(const QString &path) const;
     bool holdsFile(const FileId &id) const { return m_files.contains(id); }
     // Whether every entry that is not blank was found as a file.

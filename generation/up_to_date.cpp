@@ -102,12 +102,6 @@ bool holds(FileSystem &fs, const ListedFiles &listed, const QString &path, const
     return mayKeep(listed, there) && there.size == bytes.size() && fs.holdsBytes(path, bytes);
 }
 
-bool holdsOnDisk(const ListedFiles &listed, const QString &path, const QByteArray &bytes)
-{
-    const EntryStatus there = entryStatus(path, false);
-    return mayKeep(listed, there) && there.size == bytes.size() && fileHoldsBytes(path, bytes);
-}
-
 std::unique_ptr<LineWriter> keepingSame(FileSystem &fs, const ListedFiles &listed, const QString &path, FsError *error)
 {
     const EntryStatus there = fs.status(path, false);

@@ -25,8 +25,6 @@ bool copyCurrent(FileSystem &fs, const ListedFiles &listed, const QString &sourc
 
 // A file that the build writes whole is up to date when it holds exactly these bytes.
 bool holds(FileSystem &fs, const ListedFiles &listed, const QString &path, const QByteArray &bytes);
-// The same on POSIX calls, for the image maker's workers.
-bool holdsOnDisk(const ListedFiles &listed, const QString &path, const QByteArray &bytes);
 
 // FileSystem::replace for a file written line by line (the page), which leaves the file
 // there as it is while the lines come out its very bytes: the replacing file is made only

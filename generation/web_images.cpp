@@ -466,6 +466,22 @@ Header inspect(int fd)
     return h;
 }
 
+Size jpegSize(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("\xFF\xD8\xFF"))
+        return {};
+    start();
+    // Only the header is read: the pixels would be decoded when asked for.
+    Ref image;
+    if (vips_jpegload_buffer(const_cast<char *>(bytes.constData()), size_t(bytes.size()), image.out(), "access",
+                             VIPS_ACCESS_SEQUENTIAL, nullptr)
+        != 0) {
+        vips_error_clear();
+        return {};
+    }
+    return {image.get()->Xsize, image.get()->Ysize};
+}
+
 bool isOwnPreview(int fd, const Header &header, Sizes &sizes)
 {
     if (header.loader != Loader::Jpeg || header.needsScreenImage || header.tooLarge

@@ -70,6 +70,9 @@ bool isOwnPreview(int fd, const Header &header, Sizes &sizes);
 // What the file behind a descriptor is; the descriptor's offset is not used.
 Header inspect(int fd);
 Header inspect(const QString &path);
+// The dimensions that a JPEG's header in memory gives, as they are stored; empty for
+// bytes that are no JPEG.
+Size jpegSize(const QByteArray &bytes);
 // Whether a file whose first 16 bytes (fewer for a shorter file) these are may be a
 // picture that inspect() reads: false for anything that it would find to be none.
 bool mayBePicture(const QByteArray &first);

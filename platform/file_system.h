@@ -200,6 +200,31 @@ public:
     // The first `most` bytes of a regular file (all of a shorter one); false when it cannot
     // be read. Opens nothing that could wait.
     virtual bool readStart(const QString &path, qsizetype most, QByteArray &out) = 0;
+
+    // Whole files of the program's own: the web images, the folders' lists of images and
+    // the caches. Each is written under a hidden temporary name beside the path
+    // (".name.part-...") and renamed into place once complete, so that no half-written
+    // file ever stands under the name; a failure leaves no temporary file. The rename
+    // replaces a file or a symbolic link at the name (never writing through it); a folder
+    // there refuses as a path/file access error. What may give way is the caller's check,
+    // made before (ListedFiles::giveWay for the site).
+    virtual FsError writeWhole(const QString &path, const QByteArray &data) = 0;
+    // The same with the bytes of another file, read as the regular file it must be: never
+    // through a symbolic link, never waiting on a pipe or a device.
+    virtual FsError copyWhole(const QString &source, const QString &path) = 0;
+    // A regular file's bytes, read as copyWhole reads, up to `largest` of them. FileNotFound
+    // where nothing is at the name; a path/file access error for a larger file or one that
+    // is no regular file (a link among them).
+    virtual FsError readWhole(const QString &path, QByteArray &out, qint64 largest) = 0;
+    // Removes a file or a symbolic link (never what it points to), or an empty folder in
+    // its place.
+    virtual FsError remove(const QString &path) = 0;
+    // Sets the modification time of a file (never through a link) to now.
+    virtual void touch(const QString &path) = 0;
+    // Every entry of a folder, hidden ones too (not "." and ".."), with what it holds as
+    // status(path, false) tells it, but for `writable`, which is not looked at.
+    virtual FsError listAll(const QString &folder,
+                            const std::function<void(const QString &name, const EntryStatus &status)> &each) = 0;
 };
 
 // The same two on POSIX calls, for the code that writes with them directly.
@@ -233,6 +258,13 @@ public:
     EntryStatus status(const QString &path, bool followLinks) override;
     bool holdsBytes(const QString &path, const QByteArray &bytes) override;
     bool readStart(const QString &path, qsizetype most, QByteArray &out) override;
+    FsError writeWhole(const QString &path, const QByteArray &data) override;
+    FsError copyWhole(const QString &source, const QString &path) override;
+    FsError readWhole(const QString &path, QByteArray &out, qint64 largest) override;
+    FsError remove(const QString &path) override;
+    void touch(const QString &path) override;
+    FsError listAll(const QString &folder,
+                    const std::function<void(const QString &name, const EntryStatus &status)> &each) override;
 };
 
 }  // namespace gal

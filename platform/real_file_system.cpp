@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -419,6 +420,60 @@ QByteArray temporaryBeside(const QByteArray &path)
     const qsizetype slash = path.lastIndexOf('/');
     return path.left(slash + 1) + '.' + path.mid(slash + 1) + '.'
         + QByteArray::number(quint64(::getpid()) << 20 ^ counter.fetch_add(1), 36) + ".tmp";
+}
+
+// Writes all of it; the failure of a write, if any.
+FsError writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errorFromErrno(errno);
+        if (n == 0)
+            return errorFromErrno(EIO);
+        data += n;
+        size -= n;
+    }
+    return {};
+}
+
+// Creates the temporary file beside `path` (".name.part-" and a random number, which a
+// later build removes where a killed one left it), lets `fill` write it and renames it
+// into place.
+template <typename Fill> FsError replaceWhole(const QString &path, Fill fill)
+{
+    const QByteArray final = native(path);
+    const qsizetype slash = final.lastIndexOf('/');
+    const QByteArray temporary = final.left(slash + 1) + '.' + final.mid(slash + 1) + ".part-"
+        + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return createError(errno, temporary);
+    FsError failure = fill(fd);
+    if (::close(fd) != 0 && !failure)
+        failure = errorFromErrno(errno);
+    if (!failure && ::rename(temporary.constData(), final.constData()) != 0)
+        failure = errorFromErrno(errno);
+    if (failure)
+        ::unlink(temporary.constData());
+    return failure;
+}
+
+// Opens a file of the program's own for reading: never through a link, never waiting.
+// -1 with errno set where it cannot be read, or is no regular file (EISDIR then).
+int openOwn(const QString &path, struct stat &st)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -864,6 +919,85 @@ bool RealFileSystem::readStart(const QString &path, qsizetype most, QByteArray &
     ::close(fd);
     out.resize(at);
     return ok;
+}
+
+FsError RealFileSystem::writeWhole(const QString &path, const QByteArray &data)
+{
+    return replaceWhole(path, [&](int fd) { return writeAll(fd, data.constData(), data.size()); });
+}
+
+FsError RealFileSystem::copyWhole(const QString &source, const QString &path)
+{
+    struct stat st;
+    const int in = openOwn(source, st);
+    if (in < 0)
+        return errorFromErrno(errno);
+    const FsError failure = replaceWhole(path, [&](int fd) { return copyData(in, fd, nullptr); });
+    ::close(in);
+    return failure;
+}
+
+FsError RealFileSystem::readWhole(const QString &path, QByteArray &out, qint64 largest)
+{
+    struct stat st;
+    const int fd = openOwn(path, st);
+    if (fd < 0)
+        return errno == ENOENT ? fsError(err::FileNotFound) : notRegular;
+    FsError failure = st.st_size <= largest ? FsError{} : notRegular;
+    if (!failure) {
+        out.resize(qsizetype(st.st_size));
+        qsizetype at = 0;
+        while (!failure && at < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + at, size_t(out.size() - at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                failure = n < 0 ? errorFromErrno(errno) : fsError(err::PastEnd);
+            at += n > 0 ? n : 0;
+        }
+    }
+    ::close(fd);
+    return failure;
+}
+
+FsError RealFileSystem::remove(const QString &path)
+{
+    const QByteArray p = native(path);
+    if (::unlink(p.constData()) == 0)
+        return {};
+    if (errno == EISDIR && ::rmdir(p.constData()) == 0)
+        return {};
+    return errorFromErrno(errno);
+}
+
+void RealFileSystem::touch(const QString &path)
+{
+    ::utimensat(AT_FDCWD, native(path).constData(), nullptr, AT_SYMLINK_NOFOLLOW);
+}
+
+FsError RealFileSystem::listAll(const QString &folder,
+                                const std::function<void(const QString &name, const EntryStatus &status)> &each)
+{
+    DIR *dir = ::opendir(native(folder).constData());
+    if (!dir)
+        return errno == ENOENT ? fsError(err::PathNotFound) : errorFromErrno(errno);
+    while (const struct dirent *d = ::readdir(dir)) {
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+            continue;
+        struct stat st;
+        EntryStatus status;
+        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            status.regular = S_ISREG(st.st_mode);
+            status.folder = S_ISDIR(st.st_mode);
+            status.names = quint64(st.st_nlink);
+            status.size = qint64(st.st_size);
+            status.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            status.id = {quint64(st.st_dev), quint64(st.st_ino)};
+        }
+        each(pathFromNative(d->d_name, qsizetype(std::strlen(d->d_name))), status);
+    }
+    ::closedir(dir);
+    return {};
 }
 
 }  // namespace gal

@@ -165,7 +165,8 @@ void setTime(const QString &path, time_t seconds)
 TEST(ImageCache, KeyedByIdentitySizeAndTime)
 {
     QTemporaryDir dir;
-    const ImageCache cache(dir.path() + "/cache");
+    RealFileSystem fs;
+    const ImageCache cache(fs, dir.path() + "/cache");
     const QString a = dir.path() + "/a.jpg";
     writeFile(a, "12345");
     setTime(a, 1000000);
@@ -186,7 +187,7 @@ TEST(ImageCache, KeyedByIdentitySizeAndTime)
     setTime(a, 1000000);
     EXPECT_NE(cache.keyOf(a), before) << "the same size and time, other bytes";
     EXPECT_TRUE(cache.keyOf(dir.path() + "/none.jpg").isEmpty());
-    EXPECT_TRUE(ImageCache(QString()).keyOf(a).isEmpty()) << "no cache folder, no cache";
+    EXPECT_TRUE(ImageCache(fs, QString()).keyOf(a).isEmpty()) << "no cache folder, no cache";
 }
 
 // Images as the maker makes them, with a screen image.
@@ -205,7 +206,8 @@ TEST(ImageCache, StoredImagesComeBackAndTheLeastUsedArePruned)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + "/cache";
-    const ImageCache cache(folder);
+    RealFileSystem fs;
+    const ImageCache cache(fs, folder);
     const Made made = madeImages(dir.path());
     const QByteArray keys[] = {QByteArray(40, 'a'), QByteArray(40, 'b'), QByteArray(40, 'c')};
     for (const QByteArray &key : keys)
@@ -246,7 +248,8 @@ TEST(ImageCache, WhatIsNotAsItWasWrittenIsNoEntry)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + "/cache";
-    const ImageCache cache(folder);
+    RealFileSystem fs;
+    const ImageCache cache(fs, folder);
     const Made made = madeImages(dir.path());
     const QByteArray key(40, 'a');
     const QString entryFile = folder + u'/' + QString::fromLatin1(key);
@@ -384,7 +387,8 @@ TEST(ImageMaker, TheFolderListNamesWhatWasMadeAndARebuildTakesItFromTheCache)
 
     // The rebuild copies the images from the cache: there, one is changed for the test into
     // another picture of the same dimensions, its entry with it.
-    const ImageCache cache(s.cache);
+    RealFileSystem fs;
+    const ImageCache cache(fs, s.cache);
     ImageCache::Entry entry;
     ASSERT_TRUE(cache.lookup(cache.keyOf(s.sources[0]), entry));
     const QString cached = s.cache + u'/' + QString::fromLatin1(cache.keyOf(s.sources[0]));

@@ -232,7 +232,7 @@ bool twoPaths(FaultyFileSystem::Op op) { return op == FaultyFileSystem::Copy || 
 const char *opName(FaultyFileSystem::Op op)
 {
     static const char *names[] = {"enumerate", "openRead", "create",     "write", "copy",
-                                  "rename",    "makeDir",  "setCurrent", "close"};
+                                  "rename",    "makeDir",  "setCurrent", "close", "whole"};
     return names[op];
 }
 
@@ -392,6 +392,20 @@ FsError FaultyFileSystem::setCurrent(const QString &path)
     if (FsError e = injected(SetCurrent, path))
         return e;
     return RealFileSystem::setCurrent(path);
+}
+
+FsError FaultyFileSystem::writeWhole(const QString &path, const QByteArray &data)
+{
+    if (FsError e = injected(Whole, path))
+        return e;
+    return RealFileSystem::writeWhole(path, data);
+}
+
+FsError FaultyFileSystem::copyWhole(const QString &source, const QString &path)
+{
+    if (FsError e = injected(Whole, path))
+        return e;
+    return RealFileSystem::copyWhole(source, path);
 }
 
 }  // namespace gal

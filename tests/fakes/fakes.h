@@ -114,9 +114,11 @@ public:
 // Write and Close concern the files that create() and replace() open: Write makes the
 // lines fail from the line numbered linesBefore on (0: from the first line), the lines
 // before it reaching the file; Close lets every line through and makes the closing fail.
+// Whole concerns the files of writeWhole() and copyWhole() (the web images, the folders'
+// lists of images, the caches), by the path they are written to.
 class FaultyFileSystem : public RealFileSystem {
 public:
-    enum Op { Enumerate, OpenRead, Create, Write, Copy, Rename, MakeDir, SetCurrent, Close };
+    enum Op { Enumerate, OpenRead, Create, Write, Copy, Rename, MakeDir, SetCurrent, Close, Whole };
     enum Side { Source, Destination };
     struct Fault {
         Op op;
@@ -127,7 +129,8 @@ public:
         int linesBefore = 0;
     };
 
-    // An operation on one path: Enumerate, OpenRead, Create, Write, MakeDir, SetCurrent, Close.
+    // An operation on one path: Enumerate, OpenRead, Create, Write, MakeDir, SetCurrent, Close,
+    // Whole.
     void fail(Op op, const QString &path, int number, int times = -1, int linesBefore = 0);
     // A copy or a rename whose source or destination is path.
     void fail(Op op, Side side, const QString &path, int number, int times = -1);
@@ -153,6 +156,8 @@ public:
     FsError rename(const QString &from, const QString &to) override;
     FsError makeDir(const QString &path) override;
     FsError setCurrent(const QString &path) override;
+    FsError writeWhole(const QString &path, const QByteArray &data) override;
+    FsError copyWhole(const QString &source, const QString &path) override;
 
     QString programDir;  // empty: the real program folder
     QString homeDir;  // empty: the real home folder
