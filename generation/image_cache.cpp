@@ -150,18 +150,22 @@ FsError ImageCache::store(const QByteArray &key, const webimages::Made &made) co
 {
     if (key.isEmpty() || made.outcome != webimages::Made::Done)
         return {};
-    if (!made.preview.isEmpty())
-        if (FsError e = writeToCache(m_fs, path(key, "-a.jpg"), made.preview))
-            return e;
-    if (!made.screen.isEmpty())
-        if (FsError e = writeToCache(m_fs, path(key, "-s.jpg"), made.screen))
-            return e;
     const webimages::Sizes &s = made.sizes;
     QByteArray meta;
     for (const webimages::Size &size : {s.preview, s.screen, s.original})
         meta += QByteArray::number(size.width) + ' ' + QByteArray::number(size.height) + ' ';
     meta += QByteArray::number(made.preview.size()) + ' ' + QByteArray::number(made.screen.size()) + '\n';
-    return writeToCache(m_fs, path(key, ".txt"), meta);
+    FsError e;
+    if (!made.preview.isEmpty())
+        e = writeToCache(m_fs, path(key, "-a.jpg"), made.preview);
+    if (!e && !made.screen.isEmpty())
+        e = writeToCache(m_fs, path(key, "-s.jpg"), made.screen);
+    if (!e)
+        e = writeToCache(m_fs, path(key, ".txt"), meta);
+    // Nothing of an entry that is not whole stays.
+    if (e)
+        remove(key);
+    return e;
 }
 
 void ImageCache::prune(qint64 maxBytes) const

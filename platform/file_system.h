@@ -210,7 +210,8 @@ public:
     // made before (ListedFiles::giveWay for the site).
     virtual FsError writeWhole(const QString &path, const QByteArray &data) = 0;
     // The same with the bytes of another file, read as the regular file it must be: never
-    // through a symbolic link, never waiting on a pipe or a device.
+    // through a symbolic link, never waiting on a pipe or a device (a path/file access
+    // error; FileNotFound where nothing is at the name).
     virtual FsError copyWhole(const QString &source, const QString &path) = 0;
     // A regular file's bytes, read as copyWhole reads, up to `largest` of them. FileNotFound
     // where nothing is at the name; a path/file access error for a larger file or one that

@@ -931,7 +931,7 @@ FsError RealFileSystem::copyWhole(const QString &source, const QString &path)
     struct stat st;
     const int in = openOwn(source, st);
     if (in < 0)
-        return errorFromErrno(errno);
+        return errno == ENOENT ? fsError(err::FileNotFound) : notRegular;
     const FsError failure = replaceWhole(path, [&](int fd) { return copyData(in, fd, nullptr); });
     ::close(in);
     return failure;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -565,6 +566,104 @@ TEST(FileSystem, ACopyThatFailsHalfwayLeavesNothing)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy did not fail as a full disk: " << status;
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("img_001.avi"))) << "half a copy under the copy's name";
     EXPECT_EQ(readFile(dir.filePath("video.avi")), QByteArray(1 << 20, 'v'));
+}
+
+// The program's own whole files (web images, lists, caches): the name holds the old file or
+// the new one, never a part, and what cannot be one is refused with its reason.
+TEST(FileSystem, WholeFilesTakeTheirNameOnlyWhenComplete)
+{
+    using namespace std::chrono_literals;
+    Watchdog watchdog(10s, "whole files");
+    QTemporaryDir dir;
+    RealFileSystem fs;
+    const auto at = [&dir](const QString &name) { return dir.filePath(name); };
+    writeFile(at("target.jpg"), "someone's photo");
+    writeFile(at("cache.jpg"), "cached bytes");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("pipe.jpg")).constData(), 0644), 0);
+    QFile::link(at("target.jpg"), at("link.jpg"));
+    QFile::link(at("target.jpg"), at("link to read.jpg"));
+    QDir().mkpath(at("folder.jpg/inside"));
+    const struct {
+        const char *what;
+        std::function<FsError()> write;
+        int number;
+        QString name;  // what it holds after
+        QByteArray bytes;
+    } rows[] = {
+        {"a new file", [&] { return fs.writeWhole(at("new.jpg"), "new"); }, 0, "new.jpg", "new"},
+        {"over a file", [&] { return fs.writeWhole(at("cache.jpg"), "newer"); }, 0, "cache.jpg", "newer"},
+        {"over a link, which is replaced", [&] { return fs.writeWhole(at("link.jpg"), "mine"); }, 0, "target.jpg",
+         "someone's photo"},
+        {"over a folder", [&] { return fs.writeWhole(at("folder.jpg"), "x"); }, err::PathFileAccess, "", ""},
+        {"into a missing folder", [&] { return fs.writeWhole(at("none/a.jpg"), "x"); }, err::PathNotFound, "", ""},
+        {"a copy", [&] { return fs.copyWhole(at("cache.jpg"), at("copy.jpg")); }, 0, "copy.jpg", "newer"},
+        {"a copy through a link", [&] { return fs.copyWhole(at("link to read.jpg"), at("c2.jpg")); },
+         err::PathFileAccess, "c2.jpg", QByteArray()},
+        {"a copy of a pipe", [&] { return fs.copyWhole(at("pipe.jpg"), at("c3.jpg")); }, err::PathFileAccess, "c3.jpg",
+         QByteArray()},
+        {"a copy of nothing", [&] { return fs.copyWhole(at("gone.jpg"), at("c4.jpg")); }, err::FileNotFound, "c4.jpg",
+         QByteArray()},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(row.write().number, row.number) << row.what;
+        if (!row.name.isEmpty())
+            EXPECT_EQ(readFile(at(row.name)), row.bytes) << row.what;
+    }
+    EXPECT_FALSE(QFileInfo(at("link.jpg")).isSymLink());
+    EXPECT_EQ(readFile(at("link.jpg")), "mine");
+    EXPECT_TRUE(QFileInfo(at("folder.jpg/inside")).isDir());
+    EXPECT_TRUE(QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty()) << "no temporary file";
+
+    QByteArray bytes;
+    EXPECT_FALSE(fs.readWhole(at("copy.jpg"), bytes, 5));
+    EXPECT_EQ(bytes, "newer");
+    EXPECT_EQ(fs.readWhole(at("copy.jpg"), bytes, 4).number, err::PathFileAccess) << "larger than asked";
+    EXPECT_EQ(fs.readWhole(at("gone.jpg"), bytes, 100).number, err::FileNotFound);
+    QFile::link(at("copy.jpg"), at("link2.jpg"));
+    EXPECT_EQ(fs.readWhole(at("link2.jpg"), bytes, 100).number, err::PathFileAccess) << "never through a link";
+    EXPECT_EQ(fs.readWhole(at("pipe.jpg"), bytes, 100).number, err::PathFileAccess);
+
+    QMap<QString, qint64> listed;
+    writeFile(at(".hidden.part-1"), "half");
+    EXPECT_FALSE(fs.listAll(dir.path(), [&](const QString &name, const EntryStatus &st) {
+        listed.insert(name, st.regular ? st.size : -1);
+    }));
+    EXPECT_EQ(listed.value(".hidden.part-1"), 4);
+    EXPECT_EQ(listed.value("copy.jpg"), 5);
+    EXPECT_EQ(listed.value("folder.jpg", 0), -1);
+    EXPECT_EQ(listed.value("link2.jpg", 0), -1) << "a link as itself";
+    EXPECT_FALSE(listed.contains(".") || listed.contains(".."));
+
+    EXPECT_FALSE(fs.remove(at("link2.jpg")));
+    EXPECT_EQ(readFile(at("copy.jpg")), "newer");
+    EXPECT_TRUE(fs.remove(at("folder.jpg"))) << "a folder with something in it stays";
+    EXPECT_FALSE(fs.remove(at("folder.jpg/inside")));
+    EXPECT_FALSE(QFileInfo::exists(at("folder.jpg/inside")));
+}
+
+// A whole file that fills the disk leaves the old file under its name.
+TEST(FileSystem, AWholeFileThatFailsHalfwayLeavesTheOldOne)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("img_001_schermo.jpg"), "last week's image");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit {
+            64 << 10, 64 << 10
+        };
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(2);
+        RealFileSystem fs;
+        const FsError e = fs.writeWhole(dir.filePath("img_001_schermo.jpg"), QByteArray(1 << 20, 's'));
+        ::_exit(e.number == err::DiskFull ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail as a full disk: " << status;
+    EXPECT_EQ(readFile(dir.filePath("img_001_schermo.jpg")), "last week's image");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"img_001_schermo.jpg"});
 }
 
 TEST(FileSystem, AnAlbumFolderIsNeverALinkToAnotherFolder)

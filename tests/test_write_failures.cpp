@@ -1,11 +1,17 @@
-// The files a build writes that fail: the page, the picture pages, the menus and the
-// resource copies. Each kind is told once with its path and the reason, and the page is
-// offered only when the build wrote it whole.
+// The files a build writes that fail: the page, the picture pages, the menus, the resource
+// copies and the web images. Each kind is told once with its path and the reason, and the
+// page is offered only when the build wrote it whole.
+#include "generation/image_cache.h"
+#include "platform/text_rules.h"
+#include "tests/pictures.h"
 #include "tests/site_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -139,6 +145,192 @@ TEST(WriteFailures, ResourceCopiesAreToldOnceAndOnlyForTheirWriting)
                                "Visualizzo la pagina creata " + out + cased("index.htm") + " (S/N) "}));
         EXPECT_TRUE(QFileInfo::exists(out + cased("piede.htm")));
         EXPECT_EQ(readFile(listed), "una pagina elencata");
+    }
+}
+
+// A folder's list of images, by position: the positions with web images and their names.
+QMap<QString, QString> listedImages(const QString &list)
+{
+    QByteArray text = readFile(list);
+    text = text.mid(text.indexOf('{'), text.lastIndexOf('}') - text.indexOf('{') + 1);
+    const QJsonObject o = QJsonDocument::fromJson(text).object();
+    QMap<QString, QString> images;
+    for (const QString &position : o.keys()) {
+        const QJsonObject entry = o.value(position).toObject();
+        if (entry.contains("anteprima"))
+            images.insert(position,
+                          entry.value("anteprima").toArray().at(0).toString() + u' '
+                              + entry.value("schermo").toArray().at(0).toString());
+    }
+    return images;
+}
+
+QStringList webImagesIn(const QString &folder)
+{
+    return QDir(folder).entryList({"*_anteprima.jpg", "*_schermo.jpg", "*.part-*"},
+                                  QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// Four photos large enough for a preview and a screen image each, in folders of two. A web
+// image or a list that cannot be written is told once, with its path; its file keeps no
+// image of its own in the folder and no line for it in the list (the pages show the copy),
+// and the rest of the site is made as ever.
+TEST(WriteFailures, WebImagesAreToldOnceAndLeaveNoImageUnlisted)
+{
+    const struct Row {
+        const char *what;
+        QStringList failing;  // below the output folder, in lower case
+        bool upper = false;
+        bool realFolder = false;  // a folder of the user's at the first name, no fault
+        QString told;  // the path told, in lower case
+        int number = err::DiskFull;
+    } rows[] = {
+        {"a preview", {"dir_0001/img_001_anteprima.jpg"}, false, false, "dir_0001/img_001_anteprima.jpg"},
+        {"a preview, upper case", {"dir_0001/img_001_anteprima.jpg"}, true, false, "dir_0001/img_001_anteprima.jpg"},
+        {"a screen image after its preview",
+         {"dir_0002/img_002_schermo.jpg"},
+         false,
+         false,
+         "dir_0002/img_002_schermo.jpg"},
+        {"every web image",
+         {"dir_0001/img_001_anteprima.jpg", "dir_0001/img_002_anteprima.jpg", "dir_0002/img_001_anteprima.jpg",
+          "dir_0002/img_002_anteprima.jpg"},
+         false,
+         false,
+         ""},
+        {"a folder's list of images", {"dir_0001/immagini.js"}, false, false, "dir_0001/immagini.js"},
+        {"a folder of the user's at a preview's name",
+         {"dir_0001/img_002_anteprima.jpg"},
+         false,
+         true,
+         "dir_0001/img_002_anteprima.jpg",
+         err::PathFileAccess},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        SiteFixture s;
+        if (row.upper)
+            s.upperCase();
+        const auto cased = [&row](const QString &lower) { return row.upper ? lower.toUpper() : lower; };
+        for (const QString &name : QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+            ASSERT_TRUE(writePicture(s.root() + "/foto/" + name, {2400, 1600}));
+            s.addEntry(s.root() + "/foto/" + name);
+        }
+        s.setBox(TextBox::txtMAX_N_FILES, "2");
+        const QString out = s.root() + "/out/";
+        QDir().mkpath(out);
+        for (const QString &file : row.failing) {
+            if (row.realFolder)
+                ASSERT_TRUE(QDir().mkpath(out + cased(file) + "/cosa mia"));
+            else
+                s.f.fakes.fs.fail(FaultyFileSystem::Whole, out + cased(file), row.number);
+        }
+
+        s.build(out + "index.htm");
+
+        const QStringList texts = s.f.fakes.messages.texts();
+        ASSERT_EQ(texts.size(), 2) << texts.join("\n|").toStdString();
+        const QString told = "Errore in registrazione immagini web ";
+        const QString reason = "\r\r ERR=" + errText(fsError(row.number));
+        if (row.told.isEmpty()) {
+            // Whichever a worker met first.
+            EXPECT_TRUE(texts[0].startsWith(told + out) && texts[0].endsWith(reason)) << texts[0].toStdString();
+        } else {
+            EXPECT_EQ(texts[0], told + out + cased(row.told) + reason);
+        }
+        EXPECT_EQ(texts[1], "Visualizzo la pagina creata " + out + cased("index.htm") + " (S/N) ");
+        if (row.realFolder)
+            EXPECT_TRUE(QFileInfo::exists(out + cased(row.failing[0]) + "/cosa mia")) << "the user's folder stays";
+
+        // What each folder's list names is on disk, and nothing else is: no image left
+        // without its line, no temporary file.
+        for (const QString &folder : QStringList{"dir_0001", "dir_0002"}) {
+            const QString album = out + cased(folder) + u'/';
+            const QString list = album + cased("immagini.js");
+            QStringList expected;
+            QMap<QString, QString> images;
+            if (row.failing.contains(folder + "/immagini.js")) {
+                EXPECT_FALSE(QFileInfo::exists(list));
+            } else {
+                images = listedImages(list);
+            }
+            for (const QString &position : QStringList{"1", "2"}) {
+                const QString preview = folder + QStringLiteral("/img_00%1_anteprima.jpg").arg(position);
+                const QString screen = folder + QStringLiteral("/img_00%1_schermo.jpg").arg(position);
+                const bool failed = row.failing.contains(preview) || row.failing.contains(screen);
+                if (row.failing.contains(folder + "/immagini.js")) {
+                    expected << cased(fileNamePart(preview)) << cased(fileNamePart(screen));
+                    continue;
+                }
+                if (failed) {
+                    EXPECT_FALSE(images.contains(position)) << preview.toStdString();
+                } else {
+                    EXPECT_EQ(images.value(position),
+                              cased(fileNamePart(preview)) + u' ' + cased(fileNamePart(screen)));
+                    expected << cased(fileNamePart(preview)) << cased(fileNamePart(screen));
+                }
+                if (row.realFolder && row.failing.contains(preview))
+                    expected << cased(fileNamePart(preview));
+            }
+            expected.sort();
+            EXPECT_EQ(webImagesIn(album), expected) << folder.toStdString();
+            for (const QString &copy : QStringList{"img_001.jpg", "img_002.jpg", "img_001.htm", "menu.htm"})
+                EXPECT_TRUE(QFileInfo::exists(album + cased(copy))) << copy.toStdString();
+        }
+    }
+}
+
+// The cache beside the site is the program's own: a file of it that cannot be written
+// costs the next build a decoding, and is no failure of the site. The entry is then
+// whole or not there at all, and the site is the same either way.
+TEST(WriteFailures, ACacheThatCannotBeWrittenLeavesNoEntryAndTheSameSite)
+{
+    for (const char *suffix : {"-a.jpg", "-s.jpg", ".txt", "-m.meta"}) {
+        SCOPED_TRACE(suffix);
+        SiteFixture s;
+        const QString photo = s.root() + "/foto/a.jpg";
+        ASSERT_TRUE(writePicture(photo, {2400, 1600}));
+        s.addEntry(photo);
+        s.addFile("foto/b.txt", "no picture");
+        RealFileSystem real;
+        const QString folder = ImageCache::folderFor(s.f.fakes.fs.homeFolder());
+        const ImageCache cache(real, folder);
+        const QByteArray key = cache.keyOf(photo);
+        ASSERT_EQ(key.size(), 40);
+        const QString entry = folder + u'/' + QString::fromLatin1(key);
+        s.f.fakes.fs.fail(FaultyFileSystem::Whole, entry + QLatin1String(suffix), err::DiskFull);
+        const QString out = s.root() + "/out/";
+        const QString album = out + "dir_0001/";
+        QDir().mkpath(out);
+        s.build(out + "index.htm");
+
+        EXPECT_EQ(s.f.fakes.messages.texts(), QStringList{"Visualizzo la pagina creata " + out + "index.htm (S/N) "});
+        const QByteArray list = readFile(album + "immagini.js");
+        const QByteArray preview = readFile(album + "img_001_anteprima.jpg");
+        const QByteArray screen = readFile(album + "img_001_schermo.jpg");
+        EXPECT_EQ(listedImages(album + "immagini.js").value("1"), "img_001_anteprima.jpg img_001_schermo.jpg");
+        ImageCache::Entry found;
+        const bool imagesStored = QByteArray(suffix) == "-m.meta";
+        EXPECT_EQ(cache.lookup(key, found), imagesStored);
+        // The file's metadata is an entry of its own, under the same key.
+        const QString k = QString::fromLatin1(key);
+        QStringList expected =
+            imagesStored ? QStringList{k + "-a.jpg", k + "-s.jpg", k + ".txt"} : QStringList{k + "-m.meta"};
+        expected.sort();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+                  expected)
+            << "an entry whole or none, no temporary file";
+
+        // The next build stores what it could not, and makes the same site.
+        s.f.fakes.fs.faults.clear();
+        s.f.fakes.messages.clear();
+        s.f.fakes.messages.answers.enqueue(true);
+        s.build(out + "index.htm");
+        EXPECT_TRUE(cache.lookup(key, found));
+        EXPECT_TRUE(QFileInfo::exists(entry + "-m.meta"));
+        EXPECT_EQ(readFile(album + "immagini.js"), list);
+        EXPECT_EQ(readFile(album + "img_001_anteprima.jpg"), preview);
+        EXPECT_EQ(readFile(album + "img_001_schermo.jpg"), screen);
     }
 }
 
