@@ -16,11 +16,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <cstdio>
 #include <functional>
@@ -59,6 +61,22 @@ struct Scenario {
 QByteArray content(int i)
 {
     return "foto " + QByteArray::number(i) + ' ' + QByteArray(i * 37 % 500, char('a' + i % 26));
+}
+
+// A JPEG or PNG of a colour gradient with a pattern, for the web images.
+QByteArray picture(int width, int height, int seed, const char *format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb((x * 255 / width + seed * 40) & 255, y * 255 / height, ((x / 37 + y / 23 + seed) % 7) * 36);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 85);
+    return bytes;
 }
 
 QStringList numbered(const QString &folder, const QString &pattern, int count)
@@ -200,6 +218,23 @@ const QList<Scenario> &scenarios()
                       filesOf(five + QStringList{"Foto/pulsante.jpg", "Foto/sfondo_1.gif"}),
                       {own, beside}});
         }
+        // Pictures with web images: photos with a preview and a screen image, a small JPEG
+        // that is its own preview, a PNG, a file that is no picture; built, built again over
+        // its site and from the cache, then in the other case.
+        {
+            QList<QPair<QString, QByteArray>> files;
+            for (int i = 1; i <= 4; ++i)
+                files.append({QStringLiteral("Foto/foto%1.jpg").arg(i), picture(2400, 1600, i, "JPG")});
+            files.append({QStringLiteral("Foto/piccola.jpg"), picture(300, 200, 5, "JPG")});
+            files.append({QStringLiteral("Foto/disegno.png"), picture(800, 600, 6, "PNG")});
+            files.append({QStringLiteral("Foto/nota.txt"), "no picture"});
+            QStringList names;
+            for (const auto &file : std::as_const(files))
+                names.append(file.first);
+            s.append({"web_images",
+                      files,
+                      {Build{rooted(names), false, 3}, Build{rooted(names), false, 3}, Build{rooted(names), true, 4}}});
+        }
         // Many files in many folders, for the read-ahead across folder boundaries.
         {
             const QStringList many = numbered(QStringLiteral("Molte/"), QStringLiteral("m%1.jpg"), 99);
@@ -255,14 +290,34 @@ void listTree(const QString &root, const QString &dir, QByteArray &out)
             continue;
         if (S_ISLNK(st.st_mode)) {
             out += "L " + shown + " -> " + escaped(QFile::symLinkTarget(path)) + '\n';
+        } else if (S_ISDIR(st.st_mode) && name == QStringLiteral(".cache")) {
+            // The cache's names are made of the files' inodes and times, which no two runs
+            // share: only how many files it holds.
+            int count = 0;
+            for (QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();
+                 it.next())
+                ++count;
+            out += "D " + shown + " (" + QByteArray::number(count) + " files)\n";
         } else if (S_ISDIR(st.st_mode)) {
             out += "D " + shown + '\n';
             listTree(root, path, out);
         } else {
             QFile f(path);
             f.open(QIODevice::ReadOnly);
+            QByteArray bytes = f.readAll();
+            // The site's record holds each file's time of change, which no two runs share:
+            // its lines are compared with the time left out.
+            if (name == QStringLiteral(".galventorium-sito")) {
+                QList<QByteArray> lines = bytes.split('\n');
+                for (QByteArray &line : lines) {
+                    const qsizetype a = line.indexOf(' '), b = line.indexOf(' ', a + 1), c = line.indexOf(' ', b + 1);
+                    if (a == 1 && b > a && c > b)
+                        line = line.left(b) + " T" + line.mid(c);
+                }
+                bytes = lines.join('\n');
+            }
             out += "F " + shown + ' ' + QByteArray::number(qint64(st.st_size)) + ' '
-                + QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex() + '\n';
+                + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex() + '\n';
         }
     }
 }
