@@ -308,9 +308,11 @@ bool FilmMaker::poster(const Job &job, const media::Probe &probe, Made &made)
             const QString preview = folder + naming::previewImage(job.position, m_upper);
             const QString screen =
                 sizes.screenIsPreview() ? preview : folder + naming::screenImage(job.position, m_upper);
-            ok = place(preview, images.preview) && (images.screen.isEmpty() || place(screen, images.screen));
-            if (!ok && !images.screen.isEmpty())
+            ok = place(preview, images.preview);
+            if (ok && !images.screen.isEmpty() && !place(screen, images.screen)) {
                 m_fs.remove(preview);  // no list names a preview without its screen image
+                ok = false;
+            }
             if (ok) {
                 made.sizes = sizes;
                 made.preview = preview;

@@ -606,8 +606,9 @@ TEST(FileSystem, WholeFilesTakeTheirNameOnlyWhenComplete)
     };
     for (const auto &row : rows) {
         EXPECT_EQ(row.write().number, row.number) << row.what;
-        if (!row.name.isEmpty())
+        if (!row.name.isEmpty()) {
             EXPECT_EQ(readFile(at(row.name)), row.bytes) << row.what;
+        }
     }
     EXPECT_FALSE(QFileInfo(at("link.jpg")).isSymLink());
     EXPECT_EQ(readFile(at("link.jpg")), "mine");

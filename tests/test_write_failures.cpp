@@ -220,10 +220,11 @@ TEST(WriteFailures, WebImagesAreToldOnceAndLeaveNoImageUnlisted)
         const QString out = s.root() + "/out/";
         QDir().mkpath(out);
         for (const QString &file : row.failing) {
-            if (row.realFolder)
+            if (row.realFolder) {
                 ASSERT_TRUE(QDir().mkpath(out + cased(file) + "/cosa mia"));
-            else
+            } else {
                 s.f.fakes.fs.fail(FaultyFileSystem::Whole, out + cased(file), row.number);
+            }
         }
 
         s.build(out + "index.htm");
@@ -239,8 +240,9 @@ TEST(WriteFailures, WebImagesAreToldOnceAndLeaveNoImageUnlisted)
             EXPECT_EQ(texts[0], told + out + cased(row.told) + reason);
         }
         EXPECT_EQ(texts[1], "Visualizzo la pagina creata " + out + cased("index.htm") + " (S/N) ");
-        if (row.realFolder)
+        if (row.realFolder) {
             EXPECT_TRUE(QFileInfo::exists(out + cased(row.failing[0]) + "/cosa mia")) << "the user's folder stays";
+        }
 
         // What each folder's list names is on disk, and nothing else is: no image left
         // without its line, no temporary file.
