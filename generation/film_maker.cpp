@@ -244,8 +244,7 @@ bool FilmMaker::make(const Job &job, Made &made)
         return finish(false);
     made.entry.kind = probe.kind;
     made.entry.duration = probe.duration;
-    if (probe.kind == media::Kind::Film)
-        poster(job, probe, made);
+    const bool posterWritten = probe.kind != media::Kind::Film || poster(job, probe, made);
     const media::Plan plan = media::planFor(probe);
     bool ok = true;
     if (plan == media::Plan::AsItIs) {
@@ -258,7 +257,9 @@ bool FilmMaker::make(const Job &job, Made &made)
     } else {
         ok = webVersion(job, probe, plan, made);
     }
-    if (ok && !m_cancel && !key.isEmpty())
+    // A poster that could not be written is made again by the next build, not taken from
+    // an entry without it.
+    if (ok && posterWritten && !m_cancel && !key.isEmpty())
         store(key, made, plan);
     return finish(ok && !m_cancel);
 }
@@ -297,7 +298,7 @@ bool FilmMaker::poster(const Job &job, const media::Probe &probe, Made &made)
             break;
         }
     }
-    bool ok = false;
+    bool written = true;
     if (got) {
         webimages::Header header = webimages::inspect(frame);
         header.needsScreenImage = true;
@@ -308,12 +309,12 @@ bool FilmMaker::poster(const Job &job, const media::Probe &probe, Made &made)
             const QString preview = folder + naming::previewImage(job.position, m_upper);
             const QString screen =
                 sizes.screenIsPreview() ? preview : folder + naming::screenImage(job.position, m_upper);
-            ok = place(preview, images.preview);
-            if (ok && !images.screen.isEmpty() && !place(screen, images.screen)) {
+            written = place(preview, images.preview);
+            if (written && !images.screen.isEmpty() && !place(screen, images.screen)) {
                 m_fs.remove(preview);  // no list names a preview without its screen image
-                ok = false;
+                written = false;
             }
-            if (ok) {
+            if (written) {
                 made.sizes = sizes;
                 made.preview = preview;
                 made.screen = screen;
@@ -321,7 +322,7 @@ bool FilmMaker::poster(const Job &job, const media::Probe &probe, Made &made)
         }
     }
     QFile::remove(frame);
-    return ok;
+    return written;
 }
 
 QStringList FilmMaker::posterArguments(const media::Probe &probe, const QString &input, const QString &output,

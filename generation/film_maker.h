@@ -97,6 +97,7 @@ public:
                                            const QString &output, int threads, qint64 maxBytes);
 
 private:
+    // False where the poster's images were made and could not be written.
     bool poster(const Job &job, const media::Probe &probe, Made &made);
     bool webVersion(const Job &job, const media::Probe &probe, media::Plan plan, Made &made);
     bool fromCache(const QByteArray &key, const Job &job, Made &made);

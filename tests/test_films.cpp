@@ -318,6 +318,46 @@ TEST(Films, PostersWebVersionsAndKinds)
         EXPECT_EQ(cached.value(QString::number(n)), list.value(QString::number(n))) << n;
 }
 
+// A poster whose screen image cannot be written is told as any web image; the film keeps
+// its player without a poster, no preview is left without its screen image, and the next
+// build makes the poster rather than take the film from the cache without it.
+TEST(Films, APosterThatCannotBeWrittenIsToldAndMadeAgain)
+{
+    NEEDS_FFMPEG();
+    FilmSite s;
+    const QString src = s.root() + "/media/";
+    makeMedia(src + "gioca.mp4",
+              film("640x480", 2) + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+    ASSERT_FALSE(HasFatalFailure());
+    s.addEntry(src + "gioca.mp4");
+    const QString out = s.root() + "/Sito/";
+    const QString album = out + "dir_0001/";
+    QDir().mkpath(out);
+    s.f.fakes.fs.fail(FaultyFileSystem::Whole, album + "img_001_schermo.jpg", err::DiskFull);
+    s.f.fakes.messages.defaultAnswer = false;
+    s.build(out + "index.htm");
+
+    EXPECT_EQ(
+        s.f.fakes.messages.texts(),
+        (QStringList{"Errore in registrazione immagini web " + album + "img_001_schermo.jpg\r\r ERR= 61 - Disco pieno",
+                     "Visualizzo la pagina creata " + out + "index.htm (S/N) "}));
+    QJsonObject entry = imagesList(album + "immagini.js").value("1").toObject();
+    EXPECT_FALSE(entry.contains("anteprima"));
+    EXPECT_EQ(entry.value("video").toArray().at(0).toString(), "img_001.mp4");
+    EXPECT_EQ(QDir(album).entryList({"*_anteprima.jpg", "*_schermo.jpg"}, QDir::Files), QStringList());
+    EXPECT_EQ(leftovers(album), QStringList());
+
+    s.f.fakes.fs.faults.clear();
+    s.f.fakes.messages.clear();
+    s.f.fakes.messages.answers.enqueue(true);  // the page is there: replaced
+    s.build(out + "index.htm");
+    EXPECT_EQ(s.f.fakes.messages.texts().size(), 2) << s.f.fakes.messages.texts().join("\n|").toStdString();
+    entry = imagesList(album + "immagini.js").value("1").toObject();
+    EXPECT_EQ(entry.value("anteprima").toArray().at(0).toString(), "img_001_anteprima.jpg");
+    EXPECT_EQ(entry.value("schermo").toArray().at(0).toString(), "img_001_schermo.jpg");
+    EXPECT_TRUE(QFileInfo::exists(album + "img_001_schermo.jpg"));
+}
+
 // Without ffmpeg the build works as it did, and says so once.
 TEST(Films, WithoutFfmpeg)
 {
