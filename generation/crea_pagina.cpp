@@ -338,9 +338,10 @@ bool PageRun::startCopy(const Upcoming &next, const ListedFile &file, int folder
     if (position == 1) {
         const QString album = m_state.Path_Output + naming::albumFolder(folder, upper());
         if (!m_listed.holds(album)) {
-            if (!m_platform.fs.makeDir(album))
+            if (!m_platform.fs.makeDir(album)) {
                 m_madeFolder = folder;
-            else
+                m_listed.madeFolder(album);
+            } else
                 albumInChosenCase(folder, album);
         }
     }
