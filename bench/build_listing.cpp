@@ -261,8 +261,20 @@ void listTree(const QString &root, const QString &dir, QByteArray &out)
         } else {
             QFile f(path);
             f.open(QIODevice::ReadOnly);
+            QByteArray bytes = f.readAll();
+            // The site's record holds each file's time of change, which no two runs share:
+            // its lines are compared without it ("f SIZE TIME NAME").
+            if (name == QLatin1String(".galventorium-sito")) {
+                QList<QByteArray> lines = bytes.split('\n');
+                for (QByteArray &line : lines)
+                    if (QList<QByteArray> fields = line.split(' '); fields.size() >= 4 && fields.at(0).size() == 1) {
+                        fields[2] = "-";
+                        line = fields.join(' ');
+                    }
+                bytes = lines.join('\n');
+            }
             out += "F " + shown + ' ' + QByteArray::number(qint64(st.st_size)) + ' '
-                + QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex() + '\n';
+                + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex() + '\n';
         }
     }
 }

@@ -121,15 +121,6 @@ bool ImageMaker::makeFilm(const Job &job, Result &result)
     return true;
 }
 
-// The films found so far, told to the window beside the images.
-void PageRun::reportFilms()
-{
-    const FilmMaker &films = m_images->films();
-    if (films.found() > 0)
-        m_platform.progress.buildFilms(films.done(), films.found(), films.failed(), films.toolsMissing(),
-                                       films.msLeft());
-}
-
 FilmMaker::FilmMaker(const ListedFiles &listed, bool upper, const QString &imageCacheFolder,
                      const std::atomic<bool> &cancel, int cores, Limits limits)
     : m_listed(listed), m_upper(upper), m_cancel(cancel), m_limits(limits), m_tools(media::Tools::onPath())
