@@ -31,7 +31,7 @@ public:
             std::unique_lock lock(m_mutex);
             m_staged.append(src);
             m_changed.notify_all();
-            if (src == m_gated) {
+            if (m_gated.contains(src)) {
                 m_in = true;
                 m_changed.notify_all();
                 while (!m_open && !(stop && *stop))
@@ -49,10 +49,11 @@ public:
         }
         return FaultyFileSystem::rename(from, to);
     }
-    void gate(const QString &source)
+    // The entry's file under its name listed and under its new name, read ahead once renamed.
+    void gate(const QString &entry, bool upper)
     {
         std::lock_guard lock(m_mutex);
-        m_gated = source;
+        m_gated = {entry, renamedEntry(entry, upper)};
         m_open = false;
     }
     void open()
@@ -96,7 +97,7 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    QString m_gated;
+    QStringList m_gated;
     bool m_open = true, m_in = false, m_left = false;
     QStringList m_staged, m_renames;
 };
@@ -275,7 +276,7 @@ TEST(EntrySchedule, TheNextEntryIsTakenAheadWhereNothingThePageWriterWritesCanCh
         const QString watched = s.entries.at(row.entry);
         const QString renamed = renamedEntry(watched, s.upper);
         ASSERT_NE(watched, renamed);
-        s.fs.gate(s.entries.at(row.entry - 1));
+        s.fs.gate(s.entries.at(row.entry - 1), s.upper);
         // The copy before it waits for the gate: the events it handles meanwhile (once it
         // started, and before the watched entry did) look whether the watched entry was
         // renamed already, and open the gate at the third slice.
@@ -436,18 +437,22 @@ TEST(EntrySchedule, TheFoldersImagesAreReadAheadOnceTheFirstFolderHadThem)
     int done = 0;
     while (const std::optional<EntrySchedule::Entry> e = s.schedule->next()) {
         ASSERT_FALSE(e->failure);
-        if (e->folder == 1 && s.maxFiles <= e->position) {
-            EXPECT_EQ(s.fs.staged().count(firstImage), 0);
+        // At each closing after the first, the images of the folders up to this one have
+        // been read ahead (the closing waits for that reading, which a copy made there
+        // before it would spare).
+        if (s.maxFiles <= e->position) {
+            if (e->folder == 1) {
+                EXPECT_EQ(s.fs.staged().count(firstImage), 0);
+            } else {
+                ASSERT_TRUE(s.fs.waitUntilStaged(firstImage, e->folder - 1)) << e->folder;
+            }
         }
         s.writePages(*e);
         ++done;
     }
-    ASSERT_EQ(done, files);
-    const int folders = files / 4;
-    // Every folder's but the first, before the reading ahead is dropped.
-    EXPECT_TRUE(s.fs.waitUntilStaged(firstImage, folders - 1)) << s.fs.staged().count(firstImage);
     s.schedule->cancel();
-    for (int folder = 1; folder <= folders; ++folder)
+    ASSERT_EQ(done, files);
+    for (int folder = 1; folder <= files / 4; ++folder)
         for (const QString &image : naming::folderImages())
             EXPECT_EQ(readFile(s.path("sito/") + naming::albumFolder(folder, false) + u'/' + image),
                       "image " + image.toUtf8())
@@ -485,7 +490,7 @@ TEST(EntrySchedule, AStopWhileACopyRunsLeavesNothingOfIt)
 {
     Schedule s;
     s.add({"foto/A.JPG", "foto/B.JPG", "foto/C.JPG", "foto/D.JPG"});
-    s.fs.gate(s.entries.at(1));
+    s.fs.gate(s.entries.at(1), s.upper);
     bool ending = false;
     s.goOn = [&] { return !ending; };
     s.make();
@@ -514,7 +519,7 @@ TEST(EntrySchedule, ACancelWhileACopyIsReadAheadLeavesOnlyTheCopiesMade)
 {
     Schedule s;
     s.add({"foto/A.JPG", "foto/B.JPG", "foto/C.JPG", "foto/D.JPG", "foto/E.JPG"});
-    s.fs.gate(s.entries.at(3));
+    s.fs.gate(s.entries.at(3), s.upper);
     s.make();
     for (int i = 0; i < 2; ++i) {
         const std::optional<EntrySchedule::Entry> e = s.schedule->next();
