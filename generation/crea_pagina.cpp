@@ -4,6 +4,7 @@
 #include "generation/image_maker.h"
 #include "generation/page_run.h"
 #include "generation/up_to_date.h"
+#include "platform/file_types.h"
 #include "platform/text_rules.h"
 
 #include <QDir>
@@ -11,17 +12,6 @@
 #include <cmath>
 
 namespace gal {
-
-namespace {
-
-bool mediaKind(const QString &extension)
-{
-    static const QStringList kinds = {QStringLiteral("HTM"), QStringLiteral("WAV"), QStringLiteral("MP3"),
-                                      QStringLiteral("MID"), QStringLiteral("WMA"), QStringLiteral("AVI")};
-    return kinds.contains(extension) || extension.startsWith(QStringLiteral("MP"));
-}
-
-}  // namespace
 
 PageRun::PageRun(FormControls &form, SharedState &state, Platform &platform, ResourceSet &resources,
                  ListedFiles &listed)
@@ -645,7 +635,7 @@ void PageRun::writeCell(const QString &copyInFolder)
     Estensione = dot < 0 ? QString() : Nome_File.mid(dot + 1).toUpper();
     QString target;
     QByteArray text;
-    if (mediaKind(Estensione)) {
+    if (filetypes::linkedByPage(Estensione)) {
         // The file itself where its path below the base folder leads to it from the page's
         // folder; its copy in the album folder otherwise.
         target = Sotto_Cartella + Nome_File;
