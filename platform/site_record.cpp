@@ -101,6 +101,7 @@ void SiteRecord::load(const QString &folder)
     closeJournal();
     m_folder = folder;
     m_entries.clear();
+    m_thisBuild.clear();
     m_folded.clear();
     m_foldedMade = false;
     const QByteArray path = nativePath(folder + fileName());
@@ -249,6 +250,7 @@ void SiteRecord::wrote(const QString &path, bool webImage)
     if (m_foldedMade && !m_entries.contains(key))
         m_folded.insert(key.toCaseFolded(), key);
     m_entries.insert(key, e);
+    m_thisBuild.insert(key);
     const QByteArray added = line(key, e);
     if (added.count('\n') != 1)
         return;
@@ -283,9 +285,12 @@ bool SiteRecord::rewrite()
     QStringList keys = m_entries.keys();
     keys.sort();
     for (const QString &key : std::as_const(keys)) {
-        // Only what is still there as the program left it.
+        // Only what is still there as the program left it; what this build wrote was
+        // looked at as it was written.
         struct stat st;
-        if (::lstat(nativePath(m_folder + key).constData(), &st) != 0 || !S_ISREG(st.st_mode) || !heldAsItIs(key, st))
+        if (!m_thisBuild.contains(key)
+            && (::lstat(nativePath(m_folder + key).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+                || !heldAsItIs(key, st)))
             continue;
         const QByteArray added = line(key, m_entries.value(key));
         if (added.count('\n') == 1)

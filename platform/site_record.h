@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMultiHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -85,6 +86,7 @@ private:
     std::chrono::steady_clock::time_point m_flushedAt;
     mutable bool m_foldedMade = false;  // m_folded is made only when a question needs it
     QHash<QString, Entry> m_entries;
+    QSet<QString> m_thisBuild;  // the names written since the record was loaded
     mutable QMultiHash<QString, QString> m_folded;  // the keys by their case-folded form
     QStringList m_kept;
 };
