@@ -12,6 +12,7 @@
 // exit code too. The tool builds against older versions, which the comparison needs.
 
 #include "app/frmalbum.h"
+#include "platform/site_record.h"
 #include "tests/fakes/fakes.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sys/stat.h>
@@ -305,15 +307,17 @@ void listTree(const QString &root, const QString &dir, QByteArray &out)
             QFile f(path);
             f.open(QIODevice::ReadOnly);
             QByteArray bytes = f.readAll();
-            // The site's record holds each file's time of change, which no two runs share:
-            // its lines are compared with the time left out.
-            if (name == QStringLiteral(".galventorium-sito")) {
-                QList<QByteArray> lines = bytes.split('\n');
+            // The site's record holds each file's time of change, which no two runs share,
+            // in the order of a hash: its lines are compared sorted, without the times.
+            if (name == gal::SiteRecord::fileName()) {
+                QByteArrayList lines = bytes.split('\n');
                 for (QByteArray &line : lines) {
-                    const qsizetype a = line.indexOf(' '), b = line.indexOf(' ', a + 1), c = line.indexOf(' ', b + 1);
-                    if (a == 1 && b > a && c > b)
-                        line = line.left(b) + " T" + line.mid(c);
+                    QByteArrayList fields = line.split(' ');
+                    if (fields.size() >= 4 && (fields[0] == "f" || fields[0] == "w"))
+                        fields[2] = "-";
+                    line = fields.join(' ');
                 }
+                std::sort(lines.begin(), lines.end());
                 bytes = lines.join('\n');
             }
             out += "F " + shown + ' ' + QByteArray::number(qint64(st.st_size)) + ' '

@@ -30,7 +30,7 @@ void PageRun::Aggiungi_File_Cartella()
     m_placedFrom.append(m_current);
     if (Pos_Cartella <= 0) {
         writeCell(m_placing.copyInFolder);
-        startFolderImages();
+        m_schedule->folderBegun(Cartella_Album);
     }
 
     writePicturePage(position);
@@ -204,15 +204,15 @@ QString PageRun::positionExtension(int position) const
 // The copy extension of an entry that is not blank, by its index; empty past the end.
 QString PageRun::entryExtension(int index) const
 {
-    if (index < 0 || index >= m_nonBlank.size())
+    if (index < 0 || index >= m_schedule->count())
         return QString();
-    return naming::copyExtension(m_entries.at(m_nonBlank.at(index)), upper());
+    return naming::copyExtension(m_schedule->listed(index), upper());
 }
 
 // A folder is the last one when no file follows the one placed last; should every later
 // copy fail, the run's end makes it the last one after all. Without failures this is the
 // folder holding the end of the list, as the count box of a fresh scan gives it.
-bool PageRun::lastFolder() const { return Ultima_Cartella || m_noMoreFiles || m_current + 1 >= m_nonBlank.size(); }
+bool PageRun::lastFolder() const { return Ultima_Cartella || m_noMoreFiles || m_current + 1 >= m_schedule->count(); }
 
 QByteArray PageRun::Link_Successivo(const QByteArray &line, qsizetype at)
 {

@@ -6,6 +6,7 @@
 #include "generation/image_maker.h"
 #include "generation/listed_files.h"
 #include "generation/page_run.h"
+#include "platform/file_types.h"
 #include "platform/native_path.h"
 #include "platform/text_rules.h"
 
@@ -84,8 +85,8 @@ QString temporaryBeside(const QString &path)
 
 QString filmKind(const FilmEntry &e)
 {
-    return e.kind == media::Kind::Film ? QStringLiteral("film")
-        : e.kind == media::Kind::Sound ? QStringLiteral("musica")
+    return e.kind == media::Kind::Film ? filetypes::kindWord(filetypes::Kind::Film)
+        : e.kind == media::Kind::Sound ? filetypes::kindWord(filetypes::Kind::Sound)
                                        : QString();
 }
 
@@ -119,15 +120,6 @@ bool ImageMaker::makeFilm(const Job &job, Result &result)
     result.screen = made.screen;
     result.film = made.entry;
     return true;
-}
-
-// The films found so far, told to the window beside the images.
-void PageRun::reportFilms()
-{
-    const FilmMaker &films = m_images->films();
-    if (films.found() > 0)
-        m_platform.progress.buildFilms(films.done(), films.found(), films.failed(), films.toolsMissing(),
-                                       films.msLeft());
 }
 
 FilmMaker::FilmMaker(const ListedFiles &listed, bool upper, const QString &imageCacheFolder,

@@ -17,16 +17,6 @@ void PageRun::Chiudi_Cartella()
         m_images->folderClosed(N_Cartella, Cartella_Album);
 }
 
-void PageRun::startFolderImages()
-{
-    if (!m_imagesEarly || m_closings == 0)
-        return;
-    const QStringList &images = naming::folderImages();
-    for (int i = 0; i < images.size(); ++i)
-        m_copy->startNow(imageKey(m_closings, i), m_resources.source(images.at(i)),
-                         Cartella_Album + u'/' + inCase(images.at(i), upper()));
-}
-
 void PageRun::Copia_Pulsanti()
 {
     const QStringList &images = naming::folderImages();
@@ -34,7 +24,7 @@ void PageRun::Copia_Pulsanti()
         const QString &name = images.at(i);
         const QString source = m_resources.source(name);
         const QString destination = Cartella_Album + u'/' + inCase(name, upper());
-        FsError e = m_copy->copyNow(imageKey(m_closings, i), source, destination);
+        FsError e = m_schedule->folderImage(i, source, destination);
         if (!e)
             m_listed.wrote(destination);
         if (e) {
@@ -45,7 +35,7 @@ void PageRun::Copia_Pulsanti()
         }
     }
     // From now on the images' sources are known, and the next folders' are read ahead.
-    ++m_closings;
+    m_schedule->folderClosed();
 }
 
 void PageRun::Scrive_Menu()

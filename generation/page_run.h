@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation/copy_pipeline.h"
+#include "generation/entry_schedule.h"
 #include "generation/listed_files.h"
 #include "generation/resources.h"
 #include "platform/file_system.h"
@@ -11,7 +11,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -60,52 +59,18 @@ private:
     void copyFooter();
     void writeTableStart();
 
-    // The entries. Each file is copied into its place first; its cell, its picture page
-    // and, when it fills its folder, the folder's closing follow once the copy is done.
-    struct ListedFile {
-        QString path;  // where the file of an entry is now
-        PathKind kind = PathKind::Missing;
-        FileId id;
-    };
-    struct Upcoming {
-        int listPosition = 0;
-        QString listed;
-        QString wanted;  // the name with its file-name part in the chosen case
-    };
-    // A file whose copy has been started, and the place it takes if the copy succeeds.
-    struct Started {
-        int index = -1;  // among the entries that are not blank
-        QString Voce;
-        int folder = 0;
-        int position = 0;
-        QString albumPath;  // Cartella_Album of its folder
-        QString extension;  // of the copy
-        QString copyInFolder;  // the copy's path from the output folder
-        QString copy;
-        std::optional<QByteArray> head;  // the copy's first bytes, where known
-    };
+    // The entries, taken in turn from the schedule: each file is copied into its place
+    // first; its cell, its picture page and, when it fills its folder, the folder's closing
+    // follow once the copy is done.
     void placeEntries();
     void closeLastFolder();
-    bool upcoming(Upcoming &next) const;
-    bool startCopy(int folder, int position);
-    bool startCopy(const Upcoming &next, const ListedFile &file, int folder, int position);
-    QString renameNext(const Upcoming &next, const ListedFile &file);
-    void albumInChosenCase(int folder, const QString &album);
     void processEvents();
-    bool beginCopy(const QString &name, int folder, int position, const ListedFile &file);
-    // The copies of the entries coming next, and the images of the folders they fill, read
-    // ahead of their turn.
-    void stageAhead();
-    QString likelyCopy(int index, const QString &listed) const;
-    void takeStarted();
-    bool mayTakeAhead(const Upcoming &next, const QString &albumPath, ListedFile &file);
-    std::optional<FileId> folderId(const QString &folder);
-    ListedFile findListed(const QString &listed, const QString &wanted);
-    QString renameListed(const ListedFile &file, const QString &wanted);
+    void takeStarted(const EntrySchedule::Entry &copied);
     void giveToImages();
     void waitForImages();
     void writeSiteData();
     void reportImages();
+    void reportFilms();
     void Separa_Percorso();
     void writeCell(const QString &copyInFolder);
     void Apri_Cella(QByteArray &cell) const;
@@ -137,13 +102,6 @@ private:
     // The folder menus.
     void Chiudi_Cartella();
     void Copia_Pulsanti();
-    // The images of the folder that has just taken its first file, named on a worker while
-    // its other files come; the folder's closing, which is sure to come now, tells their
-    // outcomes.
-    void startFolderImages();
-    // Whether nothing the build reads can be changed by a folder image named before the
-    // folder's closing: every entry there and outside the album and resource folders.
-    bool imagesMayComeEarly();
     void Scrive_Menu();
     QByteArray menuText(const ResourceSet::Template &menuTemplate);
     // A template cut into the runs of lines that every page takes as they are, each run
@@ -161,7 +119,6 @@ private:
     // Writes the page or menu made from a template: `rewrite` gives each marked line.
     QByteArray fromTemplate(const SplitTemplate &split, const ResourceSet::Template &read,
                             const std::function<QByteArray(const QByteArray &, const LineMarkers &)> &rewrite);
-    static qint64 imageKey(int closing, int image) { return -1 - (qint64(closing) * 8 + image); }
     QByteArray Link_Precedente(const QByteArray &line, qsizetype at);
 
     bool upper() const { return m_form.upperCase(); }
@@ -201,11 +158,9 @@ private:
     bool m_picturePageFailureShown = false;
     bool m_menuFailureShown = false;
 
-    QStringList m_entries;  // the list, as it stood when the run began
-    QList<int> m_nonBlank;  // indexes of the entries that are not blank
-    int m_current = -1;  // index into m_nonBlank of the entry being placed
+    int m_current = -1;  // index among the schedule's entries of the entry being placed
     // The current folder's files, by position: their copy extensions and their indexes
-    // into m_nonBlank. Its pages are written as if every later copy succeeded, and written
+    // among the schedule's entries. Its pages are written as if every later copy succeeded, and written
     // again where a later one failed.
     QStringList m_placed;
     QList<int> m_placedFrom;
@@ -220,25 +175,11 @@ private:
         bool asLast = false;
     };
     Closed m_lastClosed;
-    int m_madeFolder = 0;  // the album folder this run made last
-    int m_nextPosition = 0;  // list position where the next entry is looked for
-    int m_startedCount = 0;  // entries that are not blank, taken so far
-
-    std::optional<CopyPipeline> m_copy;  // made once the output folder is final
-    int m_stagedUpTo = 0;  // entries (among those not blank) read ahead so far
-    int m_closings = 0;  // folders whose images were copied
-    int m_imagesStagedFor = 1;  // the folder closings whose images are read ahead, up to
-    bool m_imagesEarly = false;
     QHash<QString, SplitTemplate> m_split;
-    void reportFilms();
     ImageMaker *m_images = nullptr;
     std::pair<int, int> m_imagesReported{0, 0};
-    Started m_started;  // the file whose copy runs
-    Started m_placing;  // the file being placed, once its copy is done
-    // What the copies, the pages and the closings write to and read from, for mayTakeAhead.
-    QList<FileId> m_resourceFolders;
-    QHash<QString, FileId> m_folderIds;
-    QSet<QString> m_entryFolders;  // the folders of the entries, case folded, once needed
+    std::optional<EntrySchedule> m_schedule;  // made once the output folder is final
+    EntrySchedule::Entry m_placing;  // the file being placed, once its copy is done
 };
 
 }  // namespace gal
