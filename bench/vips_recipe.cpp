@@ -6,6 +6,10 @@
 // least. One photo per core at a time, as the program runs them.
 //
 //   vips_recipe OUTPUT_FOLDER PHOTO...
+//   vips_recipe --header PHOTO...
+//
+// With --header it only opens each photo and reads its header (sizes, orientation): what the
+// build needs at least of a small upright JPEG that is its own preview.
 #include <vips/vips.h>
 
 #include <algorithm>
@@ -84,23 +88,34 @@ bool make(const std::string &photo, const std::string &out)
     return ok;
 }
 
+bool header(const std::string &photo)
+{
+    VipsImage *image = vips_image_new_from_file(photo.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    if (!image)
+        return false;
+    const bool ok = image->Xsize > 0 && vips_image_get_orientation(image) >= 0;
+    g_object_unref(image);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 3 || VIPS_INIT(argv[0]) != 0) {
-        std::fprintf(stderr, "usage: vips_recipe OUTPUT_FOLDER PHOTO...\n");
+        std::fprintf(stderr, "usage: vips_recipe OUTPUT_FOLDER PHOTO... | vips_recipe --header PHOTO...\n");
         return 2;
     }
     vips_concurrency_set(1);
     vips_cache_set_max(0);
     const std::string out = argv[1];
+    const bool headerOnly = out == "--header";
     std::atomic<int> next = 2, failed = 0;
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
         workers.emplace_back([&] {
             for (int i = next++; i < argc; i = next++)
-                if (!make(argv[i], out))
+                if (!(headerOnly ? header(argv[i]) : make(argv[i], out)))
                     ++failed;
             vips_thread_shutdown();
         });

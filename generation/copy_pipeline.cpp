@@ -180,6 +180,12 @@ bool CopyPipeline::startNow(qint64 key, const QString &source, const QString &de
     if (!job)
         return false;
     m_started.insert(key, job);
+    if (job->toPlace->staged->quickToPlace) {
+        // A few bytes in memory: named here, which costs less than a worker.
+        work(*job);
+        job->done = true;
+        return true;
+    }
     push(job, true);
     return true;
 }

@@ -422,6 +422,14 @@ Header inspect(int fd)
     Loader loader = Loader::None;
     if (windowsPicture(first)) {
         loader = Loader::Magick;
+    } else if (first.startsWith("\xFF\xD8\xFF")) {
+        // The commonest kinds by their own first bytes, as libvips tells them, without
+        // asking each of its loaders in turn.
+        loader = Loader::Jpeg;
+    } else if (first.startsWith("\x89PNG\r\n\x1A\n")) {
+        loader = Loader::Png;
+    } else if (first.startsWith("GIF8")) {
+        loader = Loader::Gif;
     } else if (VipsSource *source = sourceOf(fd, nullptr)) {
         loader = loaderOf(source, first);
         g_object_unref(source);
