@@ -12,6 +12,7 @@
 // exit code too. The tool builds against older versions, which the comparison needs.
 
 #include "app/frmalbum.h"
+#include "platform/site_record.h"
 #include "tests/fakes/fakes.h"
 
 #include <QAbstractButton>
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sys/stat.h>
@@ -262,15 +264,17 @@ void listTree(const QString &root, const QString &dir, QByteArray &out)
             QFile f(path);
             f.open(QIODevice::ReadOnly);
             QByteArray bytes = f.readAll();
-            // The site's record holds each file's time of change, which no two runs share:
-            // its lines are compared without it ("f SIZE TIME NAME").
-            if (name == QLatin1String(".galventorium-sito")) {
-                QList<QByteArray> lines = bytes.split('\n');
-                for (QByteArray &line : lines)
-                    if (QList<QByteArray> fields = line.split(' '); fields.size() >= 4 && fields.at(0).size() == 1) {
+            // The site's record holds each file's time of change, which no two runs share,
+            // in the order of a hash: its lines are compared sorted, without the times.
+            if (name == gal::SiteRecord::fileName()) {
+                QByteArrayList lines = bytes.split('\n');
+                for (QByteArray &line : lines) {
+                    QByteArrayList fields = line.split(' ');
+                    if (fields.size() >= 4 && (fields[0] == "f" || fields[0] == "w"))
                         fields[2] = "-";
-                        line = fields.join(' ');
-                    }
+                    line = fields.join(' ');
+                }
+                std::sort(lines.begin(), lines.end());
                 bytes = lines.join('\n');
             }
             out += "F " + shown + ' ' + QByteArray::number(qint64(st.st_size)) + ' '

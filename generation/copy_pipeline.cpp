@@ -37,6 +37,7 @@ int CopyPipeline::buildWorkers() { return s_buildWorkers; }
 
 void CopyPipeline::push(const JobPtr &job, bool first)
 {
+    bool wake = first;
     {
         std::lock_guard lock(m_mutex);
         if (first)
@@ -45,8 +46,12 @@ void CopyPipeline::push(const JobPtr &job, bool first)
             m_queue.push_back(job);
         if (!first)
             m_staged.insert(job->key, job);
+        // Reading ahead is woken for a few files at a time, which spares a wake-up per
+        // small file; a wait for one of them wakes the workers at once (waitFor).
+        wake = wake || m_queue.size() >= wakeBatch;
     }
-    m_work.notify_one();
+    if (wake)
+        m_work.notify_one();
 }
 
 void CopyPipeline::stage(qint64 key, const QStringList &names, const QString &likelyDestination)
@@ -95,10 +100,19 @@ void CopyPipeline::start(qint64 key, const QString &source, const FileId &found,
             return;
     }
     if (usable(*m_turnStaged, found)) {
-        // Named on a worker, while the caller goes on with the file before.
         ++m_placedStaged;
         if (m_turnStaged->staged->headRead)
             m_turnHead = m_turnStaged->staged->head;
+        if (m_turnStaged->staged->quickToPlace) {
+            // A few bytes in memory: named here and now, which costs less than a worker.
+            auto job = std::make_shared<Job>();
+            job->error = m_fs.placeCopy(*m_turnStaged->staged, source, destination, m_listed.giveWayToCopyOf(source));
+            job->done = true;
+            m_turnJob = job;
+            m_turnStaged.reset();
+            return;
+        }
+        // Named on a worker, while the caller goes on with the file before.
         auto job = std::make_shared<Job>();
         job->toPlace = std::move(m_turnStaged);
         job->names = {source};
@@ -237,6 +251,13 @@ CopyPipeline::JobPtr CopyPipeline::take(qint64 key)
 
 bool CopyPipeline::waitFor(const Job &job, const std::function<bool()> &between)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        if (job.done)
+            return true;
+        if (!m_queue.empty())
+            m_work.notify_all();
+    }
     // A small copy is over within a millisecond, and the worker that makes it may have
     // just been woken: looked at that long before the waiter sleeps.
     const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);

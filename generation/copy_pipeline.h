@@ -52,6 +52,8 @@ public:
     static constexpr int depth = 32;
     static constexpr qint64 largestStaged = qint64(16) << 20;
     static constexpr int sliceMs = 20;
+    // Jobs read ahead that wait before a worker is woken for them.
+    static constexpr size_t wakeBatch = 4;
 
     // Reads a copy's bytes ahead, from the first of `names` that is there; `key` is the
     // caller's name for them. The workers take them in the order asked. Where the copy is

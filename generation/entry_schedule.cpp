@@ -132,9 +132,10 @@ bool EntrySchedule::startCopy(const Upcoming &next, const ListedFile &file, int 
     if (position == 1) {
         const QString album = m_settings.output + naming::albumFolder(folder, m_settings.upper);
         if (!m_listed.holds(album)) {
-            if (!m_fs.makeDir(album))
+            if (!m_fs.makeDir(album)) {
                 m_madeFolder = folder;
-            else
+                m_listed.madeFolder(album);
+            } else
                 albumInChosenCase(folder, album);
         }
     }

@@ -6,6 +6,7 @@
 #include "generation/image_maker.h"
 #include "generation/listed_files.h"
 #include "generation/page_run.h"
+#include "platform/file_types.h"
 #include "platform/native_path.h"
 #include "platform/text_rules.h"
 
@@ -84,8 +85,8 @@ QString temporaryBeside(const QString &path)
 
 QString filmKind(const FilmEntry &e)
 {
-    return e.kind == media::Kind::Film ? QStringLiteral("film")
-        : e.kind == media::Kind::Sound ? QStringLiteral("musica")
+    return e.kind == media::Kind::Film ? filetypes::kindWord(filetypes::Kind::Film)
+        : e.kind == media::Kind::Sound ? filetypes::kindWord(filetypes::Kind::Sound)
                                        : QString();
 }
 

@@ -1,6 +1,7 @@
 #include "generation/folder_data.h"
 
 #include "generation/html_escape.h"
+#include "platform/file_types.h"
 #include "platform/text_rules.h"
 
 namespace gal::folderdata {
@@ -14,7 +15,7 @@ FileFacts factsOf(const QString &listedEntry)
     while (folder.endsWith(u'/'))
         folder.chop(1);
     f.folder = fileNamePart(folder);
-    f.kind = metadata::kindOf(f.name);
+    f.kind = filetypes::dataKind(f.name);
     return f;
 }
 

@@ -19,7 +19,7 @@ namespace gal::folderdata {
 struct FileFacts {
     QString name;  // the file-name part of the entry as listed
     QString folder;  // the name of the folder it was listed in
-    QString kind;  // metadata::kindOf
+    QString kind;  // filetypes::dataKind
     metadata::Metadata meta;
 };
 

@@ -20,12 +20,15 @@ static_assert(std::size(previousFolderMarker) - 1 == folderMarkerLength);
 inline constexpr qsizetype pageNumberAt = std::size(pageNumberMarker) - 2;
 
 // An image reference: "img_", a position's three digits, ".jpg" ("img_001.jpg"). The
-// writer puts the extension of the copy at that position in place of "jpg".
+// writer puts the extension of the copy at that position in place of "jpg". The template
+// generator reads the line of imageReferenceStart and writes where the dot and the
+// extension stand into the pages' script ({{imageDotAt}}, {{imageExtensionAt}}).
 inline constexpr char imageReferenceStart[] = "img_";
 inline constexpr char imageReferenceEnd[] = ".jpg";
 inline constexpr qsizetype imagePositionAt = std::size(imageReferenceStart) - 1;
 inline constexpr qsizetype imagePositionDigits = naming::positionDigits;
-inline constexpr qsizetype imageExtensionAt = imagePositionAt + imagePositionDigits + 1;  // after the dot
+inline constexpr qsizetype imageDotAt = imagePositionAt + imagePositionDigits;
+inline constexpr qsizetype imageExtensionAt = imageDotAt + 1;
 inline constexpr qsizetype imageExtensionLength = std::size(imageReferenceEnd) - 2;
 inline constexpr qsizetype imageReferenceLength = imageExtensionAt + imageExtensionLength;
 

@@ -73,4 +73,33 @@ ExistingCheck ListedFiles::giveWayTo(const QByteArray &bytes) const
     return [this, bytes](const QString &path) { return giveWay(path, SiteRecord::sameAs(bytes)); };
 }
 
+namespace {
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+}  // namespace
+
+void ListedFiles::madeFolder(const QString &folder)
+{
+    std::lock_guard lock(m_madeMutex);
+    m_madeFolders.insert(folder);
+}
+
+void ListedFiles::noteWritten(const QString &path) const
+{
+    std::lock_guard lock(m_madeMutex);
+    if (!m_madeFolders.isEmpty() && m_madeFolders.contains(folderOf(path)))
+        m_writtenInMade.insert(path);
+}
+
+bool ListedFiles::knownAbsent(const QString &path) const
+{
+    std::lock_guard lock(m_madeMutex);
+    return !m_madeFolders.isEmpty() && m_madeFolders.contains(folderOf(path)) && !m_writtenInMade.contains(path);
+}
+
 }  // namespace gal

@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <mutex>
 
 namespace gal {
 
@@ -49,10 +50,23 @@ public:
     {
         if (m_record)
             m_record->wrote(path, webImage);
+        noteWritten(path);
     }
 
+    // An album folder that this build made: nothing is in it but what the build wrote
+    // there, so whether a name in it holds the file it is to get (see up_to_date.h) needs
+    // no look at the disk. Only that question: every write still meets whatever it finds.
+    void madeFolder(const QString &folder);
+    // Whether path lies in a folder that this build made and the build wrote nothing there.
+    bool knownAbsent(const QString &path) const;
+
 private:
+    void noteWritten(const QString &path) const;
+
     FileSystem &m_fs;
+    mutable std::mutex m_madeMutex;
+    QSet<QString> m_madeFolders;
+    mutable QSet<QString> m_writtenInMade;
     SiteRecord *m_record = nullptr;
     QSet<FileId> m_files;
     bool m_allFound = true;

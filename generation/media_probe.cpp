@@ -1,5 +1,6 @@
 #include "generation/media_probe.h"
 
+#include "platform/file_types.h"
 #include "platform/text_rules.h"
 
 #include <QElapsedTimer>
@@ -19,38 +20,16 @@ namespace {
 // ffprobe reads a header and a few packets: a second is plenty, ten are generous.
 constexpr qint64 probeDeadlineMs = 10'000;
 
-QString lowerExtension(const QString &name)
-{
-    const QString file = fileNamePart(trimBlanks(name));
-    const qsizetype dot = file.lastIndexOf(u'.');
-    return dot < 0 ? QString() : file.mid(dot + 1).toLower();
-}
-
 int evenRound(double v) { return std::max(2, int(std::lround(v / 2)) * 2); }
 
 }  // namespace
 
 Kind kindByName(const QString &name)
 {
-    static const QSet<QString> films{
-        QStringLiteral("avi"),  QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("mpe"),
-        QStringLiteral("m1v"),  QStringLiteral("m2v"), QStringLiteral("mp4"),  QStringLiteral("m4v"),
-        QStringLiteral("mov"),  QStringLiteral("qt"),  QStringLiteral("wmv"),  QStringLiteral("asf"),
-        QStringLiteral("3gp"),  QStringLiteral("3g2"), QStringLiteral("mkv"),  QStringLiteral("webm"),
-        QStringLiteral("ogv"),  QStringLiteral("flv"), QStringLiteral("ts"),   QStringLiteral("mts"),
-        QStringLiteral("m2ts"), QStringLiteral("vob"), QStringLiteral("dv"),   QStringLiteral("divx"),
-        QStringLiteral("xvid"), QStringLiteral("rm"),  QStringLiteral("rmvb"), QStringLiteral("mxf")};
-    static const QSet<QString> sounds{
-        QStringLiteral("wav"),  QStringLiteral("mp3"),  QStringLiteral("mp2"),  QStringLiteral("mpa"),
-        QStringLiteral("m4a"),  QStringLiteral("aac"),  QStringLiteral("ogg"),  QStringLiteral("oga"),
-        QStringLiteral("opus"), QStringLiteral("flac"), QStringLiteral("wma"),  QStringLiteral("amr"),
-        QStringLiteral("awb"),  QStringLiteral("mid"),  QStringLiteral("midi"), QStringLiteral("kar"),
-        QStringLiteral("aif"),  QStringLiteral("aiff"), QStringLiteral("au"),   QStringLiteral("snd"),
-        QStringLiteral("ra"),   QStringLiteral("wv"),   QStringLiteral("ac3")};
-    const QString ext = lowerExtension(name);
-    if (films.contains(ext))
+    const filetypes::FileType *t = filetypes::byName(fileNamePart(trimBlanks(name)));
+    if (t && t->kind == filetypes::Kind::Film)
         return Kind::Film;
-    if (sounds.contains(ext))
+    if (t && t->kind == filetypes::Kind::Sound)
         return Kind::Sound;
     return Kind::None;
 }

@@ -15,8 +15,8 @@ namespace gal::media {
 
 enum class Kind { None, Film, Sound };
 
-// What a file's name suggests, before anything is read: only such files are asked of
-// ffprobe, which then tells what they are.
+// What a file's name suggests (its row in platform/file_types.h), before anything is read:
+// only such files are asked of ffprobe, which then tells what they are.
 Kind kindByName(const QString &name);
 
 // The tools on the PATH; empty where they are missing.

@@ -296,39 +296,6 @@ Metadata read(const QString &path)
 
 qint64 readingNanoseconds() { return spentReading.load(std::memory_order_relaxed); }
 
-QString kindOf(const QString &fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    const QString ext = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
-    static const struct {
-        const char *kind;
-        QStringList extensions;
-    } kinds[] = {
-        {"foto",
-         {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("jfif"),
-          QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tif"),
-          QStringLiteral("tiff"), QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("heif"),
-          QStringLiteral("avif"), QStringLiteral("wmf"), QStringLiteral("emf"), QStringLiteral("ico")}},
-        {"film",
-         {QStringLiteral("avi"), QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("mkv"),
-          QStringLiteral("webm"), QStringLiteral("m4v"), QStringLiteral("mpg"), QStringLiteral("mpeg"),
-          QStringLiteral("wmv"), QStringLiteral("3gp"), QStringLiteral("mts"), QStringLiteral("ogv")}},
-        {"musica",
-         {QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("mid"), QStringLiteral("midi"),
-          QStringLiteral("wma"), QStringLiteral("ogg"), QStringLiteral("oga"), QStringLiteral("m4a"),
-          QStringLiteral("flac"), QStringLiteral("aac"), QStringLiteral("opus")}},
-        {"documento",
-         {QStringLiteral("pdf"), QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("odt"),
-          QStringLiteral("txt"), QStringLiteral("rtf"), QStringLiteral("xls"), QStringLiteral("xlsx"),
-          QStringLiteral("ods"), QStringLiteral("ppt"), QStringLiteral("pptx"), QStringLiteral("odp")}},
-        {"pagina", {QStringLiteral("htm"), QStringLiteral("html")}},
-    };
-    for (const auto &k : kinds)
-        if (k.extensions.contains(ext))
-            return QString::fromLatin1(k.kind);
-    return QStringLiteral("altro");
-}
-
 QByteArray serialized(const Metadata &m)
 {
     QByteArray out = "galventorium metadata 1\n";

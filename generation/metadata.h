@@ -26,10 +26,6 @@ inline constexpr int maxText = 2000;
 // truncated, no picture), gives an empty one. Safe from any thread.
 Metadata read(const QString &path);
 
-// The kind of a listed file, by its name, as the site's data names it: "foto", "film",
-// "musica", "documento", "pagina", "altro".
-QString kindOf(const QString &fileName);
-
 // A text of a field decoded: UTF-8 where the bytes are valid UTF-8, else Latin-1; the
 // makers' placeholders and blank texts give an empty one.
 QString decodedText(const QByteArray &bytes);

@@ -2,22 +2,12 @@
 #include "generation/album_naming.h"
 #include "generation/html_escape.h"
 #include "generation/page_run.h"
+#include "platform/file_types.h"
 #include "platform/text_rules.h"
 
 #include <QDir>
 
 namespace gal {
-
-namespace {
-
-bool mediaKind(const QString &extension)
-{
-    static const QStringList kinds = {QStringLiteral("HTM"), QStringLiteral("WAV"), QStringLiteral("MP3"),
-                                      QStringLiteral("MID"), QStringLiteral("WMA"), QStringLiteral("AVI")};
-    return kinds.contains(extension) || extension.startsWith(QStringLiteral("MP"));
-}
-
-}  // namespace
 
 void PageRun::Apri_Cella(QByteArray &cell) const
 {
@@ -52,7 +42,7 @@ void PageRun::writeCell(const QString &copyInFolder)
     Estensione = dot < 0 ? QString() : Nome_File.mid(dot + 1).toUpper();
     QString target;
     QByteArray text;
-    if (mediaKind(Estensione)) {
+    if (filetypes::linkedByPage(Estensione)) {
         // The file itself where its path below the base folder leads to it from the page's
         // folder; its copy in the album folder otherwise.
         target = Sotto_Cartella + Nome_File;

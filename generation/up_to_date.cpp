@@ -89,6 +89,8 @@ constexpr qsizetype largestCompared = qsizetype(64) << 20;
 
 bool copyCurrent(FileSystem &fs, const ListedFiles &listed, const QString &source, const QString &destination)
 {
+    if (listed.knownAbsent(destination))
+        return false;
     const EntryStatus there = fs.status(destination, false);
     if (!mayKeep(listed, there))
         return false;
@@ -98,12 +100,16 @@ bool copyCurrent(FileSystem &fs, const ListedFiles &listed, const QString &sourc
 
 bool holds(FileSystem &fs, const ListedFiles &listed, const QString &path, const QByteArray &bytes)
 {
+    if (listed.knownAbsent(path))
+        return false;
     const EntryStatus there = fs.status(path, false);
     return mayKeep(listed, there) && there.size == bytes.size() && fs.holdsBytes(path, bytes);
 }
 
 bool holdsOnDisk(const ListedFiles &listed, const QString &path, const QByteArray &bytes)
 {
+    if (listed.knownAbsent(path))
+        return false;
     const EntryStatus there = entryStatus(path, false);
     return mayKeep(listed, there) && there.size == bytes.size() && fileHoldsBytes(path, bytes);
 }

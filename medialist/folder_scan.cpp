@@ -1,11 +1,11 @@
 #include "medialist/list_commands.h"
 
+#include "platform/file_types.h"
 #include "platform/text_rules.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <array>
 
 namespace gal {
 
@@ -13,9 +13,6 @@ namespace {
 
 // The deepest level below the starting folder that is still read.
 constexpr int maxDepth = 50;
-
-const std::array<QString, 5> knownMediaTypes = {QStringLiteral("JPG"), QStringLiteral("BMP"), QStringLiteral("TIF"),
-                                                QStringLiteral("GIF"), QStringLiteral("WMF")};
 
 bool isAscii(QStringView text)
 {
@@ -66,18 +63,15 @@ bool ListCommands::fileMatches(QStringView name)
         return false;
     const QStringView type = trimBlanks(name.sliced(dot + 1));
     const Filter &filter = currentFilter();
+    static const QStringList &starTypes = filetypes::listedByStar();
     if (!isAscii(type)) {
         const QString upper = type.toString().toUpper();
-        return filter.knownTypes
-            ? std::find(knownMediaTypes.begin(), knownMediaTypes.end(), upper) != knownMediaTypes.end()
-            : upper == filter.upper;
+        return filter.knownTypes ? starTypes.contains(upper) : upper == filter.upper;
     }
     if (!filter.knownTypes)
         return asciiUpperCaseIs(type, filter.upper);
-    // Every known type has three letters.
-    return type.size() == 3 && std::any_of(knownMediaTypes.begin(), knownMediaTypes.end(), [&](const QString &known) {
-               return asciiUpperCaseIs(type, known);
-           });
+    return std::any_of(starTypes.begin(), starTypes.end(),
+                       [&](const QString &known) { return asciiUpperCaseIs(type, known); });
 }
 
 bool ListCommands::keepGoing()

@@ -116,6 +116,8 @@ public:
     static constexpr qsizetype headSize = 16;
     QByteArray head;
     bool headRead = false;
+    // Bytes small enough that naming them costs less than handing the naming to a worker.
+    bool quickToPlace = false;
 };
 
 class FileSystem {

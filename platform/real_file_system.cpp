@@ -353,6 +353,69 @@ void takeTime(int out, const struct stat &source)
     ::futimens(out, times);
 }
 
+// A small file's bytes read ahead into memory: naming its copy is then one new file
+// written at once, which costs less than a file without a name made and linked.
+class MemoryStagedCopy : public StagedCopy {
+public:
+    MemoryStagedCopy(QByteArray bytes, const struct stat &from) : m_bytes(std::move(bytes)), m_from(from)
+    {
+        source = {quint64(from.st_dev), quint64(from.st_ino)};
+        head = m_bytes.left(headSize);
+        headRead = true;
+        quickToPlace = true;
+    }
+    const QByteArray &bytes() const { return m_bytes; }
+    const struct stat &from() const { return m_from; }
+    void spend() { m_bytes = QByteArray(); }
+
+private:
+    QByteArray m_bytes;
+    struct stat m_from;
+};
+
+// Files up to this size are read ahead into memory.
+constexpr qint64 smallStaged = qint64(128) << 10;
+
+// Reads the whole of a regular file of `size` bytes; false on a read error or when the
+// file turned out shorter or longer than its size.
+bool readWhole(int in, qint64 size, QByteArray &out, FsError &failure)
+{
+    out = QByteArray(qsizetype(size), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(in, out.data() + done, size_t(size - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            failure = errorFromErrno(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    if (done != size) {
+        // Changed while read: copied afresh at its turn.
+        out = QByteArray();
+        return false;
+    }
+    return true;
+}
+
+// Writes all of `bytes` to out.
+FsError writeAll(int out, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t w = ::write(out, bytes.constData() + done, size_t(bytes.size() - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            return errorFromErrno(errno);
+        done += w;
+    }
+    return {};
+}
+
 // Bytes read ahead of their copy's name, in a file that has none yet (O_TMPFILE).
 class FdStagedCopy : public StagedCopy {
 public:
@@ -622,6 +685,16 @@ std::unique_ptr<StagedCopy> RealFileSystem::stageCopy(const QString &src, const 
     QByteArray head;
     if (in >= 0 && sst.st_size > largest) {
         ::close(in);
+    } else if (in >= 0 && sst.st_size <= smallStaged) {
+        QByteArray bytes;
+        const bool read = stop && stop->load(std::memory_order_relaxed) ? (failure = fsError(err::Interrupted), false)
+                                                                        : readWhole(in, sst.st_size, bytes, failure);
+        ::close(in);
+        if (error)
+            *error = failure;
+        if (read)
+            return std::make_unique<MemoryStagedCopy>(std::move(bytes), sst);
+        return nullptr;
     } else if (in >= 0) {
         QByteArray f = native(folder);
         if (f.isEmpty())
@@ -653,8 +726,24 @@ std::unique_ptr<StagedCopy> RealFileSystem::stageCopy(const QString &src, const 
 FsError RealFileSystem::placeCopy(StagedCopy &staged, const QString &, const QString &dst,
                                   const ExistingCheck &existing)
 {
-    auto &s = static_cast<FdStagedCopy &>(staged);
     const QByteArray d = native(dst);
+    if (auto *m = dynamic_cast<MemoryStagedCopy *>(&staged)) {
+        FsError result;
+        const int out = openNew(d, result, &m->from(), &dst, &existing);
+        if (out < 0)
+            return result;
+        result = writeAll(out, m->bytes());
+        if (!result)
+            takeTime(out, m->from());
+        if (::close(out) != 0 && !result)
+            result = errorFromErrno(errno);
+        // Half a copy under the copy's name would pass for the whole file.
+        if (result)
+            ::unlink(d.constData());
+        m->spend();
+        return result;
+    }
+    auto &s = static_cast<FdStagedCopy &>(staged);
     if (s.fd() < 0)
         return errorFromErrno(EBADF);
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(s.fd());

@@ -63,10 +63,27 @@ QString keptName(const QString &path, int attempt)
     return path.left(split) + mark + path.mid(split);
 }
 
-SiteRecord::~SiteRecord() { closeJournal(); }
+SiteRecord::~SiteRecord()
+{
+    std::lock_guard lock(m_mutex);
+    closeJournal();
+}
+
+void SiteRecord::flushJournal()
+{
+    if (m_journal >= 0 && !m_pending.isEmpty()
+        && ::write(m_journal, m_pending.constData(), size_t(m_pending.size())) != m_pending.size()) {
+        ::close(m_journal);
+        m_journal = -1;
+    }
+    m_pending.clear();
+    m_pendingLines = 0;
+    m_flushedAt = std::chrono::steady_clock::now();
+}
 
 void SiteRecord::closeJournal()
 {
+    flushJournal();
     if (m_journal >= 0)
         ::close(m_journal);
     m_journal = -1;
@@ -84,7 +101,9 @@ void SiteRecord::load(const QString &folder)
     closeJournal();
     m_folder = folder;
     m_entries.clear();
+    m_thisBuild.clear();
     m_folded.clear();
+    m_foldedMade = false;
     const QByteArray path = nativePath(folder + fileName());
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
@@ -115,7 +134,6 @@ void SiteRecord::load(const QString &folder)
         if (sizeOk && timeOk) {
             const QString key = pathFromNative(line.mid(c + 1));
             m_entries.insert(key, e);
-            m_folded.insert(key.toCaseFolded(), key);
         }
     }
 }
@@ -139,6 +157,12 @@ bool SiteRecord::heldInAnyCase(const QString &key, const struct stat &st) const
 {
     if (heldAsItIs(key, st))
         return true;
+    // Made at the first question, and kept up from then on.
+    if (!m_foldedMade) {
+        for (auto i = m_entries.constBegin(); i != m_entries.constEnd(); ++i)
+            m_folded.insert(i.key().toCaseFolded(), i.key());
+        m_foldedMade = true;
+    }
     const QStringList keys = m_folded.values(key.toCaseFolded());
     for (const QString &other : keys)
         if (heldAsItIs(other, st))
@@ -223,9 +247,10 @@ void SiteRecord::wrote(const QString &path, bool webImage)
     if (const auto held = m_entries.constFind(key);
         held != m_entries.constEnd() && held->size == e.size && held->time == e.time && held->webImage == e.webImage)
         return;
-    if (!m_entries.contains(key))
+    if (m_foldedMade && !m_entries.contains(key))
         m_folded.insert(key.toCaseFolded(), key);
     m_entries.insert(key, e);
+    m_thisBuild.insert(key);
     const QByteArray added = line(key, e);
     if (added.count('\n') != 1)
         return;
@@ -234,8 +259,14 @@ void SiteRecord::wrote(const QString &path, bool webImage)
     if (m_journal < 0 && rewrite())
         m_journal = ::open(nativePath(m_folder + fileName()).constData(),
                            O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (m_journal >= 0 && ::write(m_journal, added.constData(), size_t(added.size())) != added.size())
-        closeJournal();
+    if (m_journal < 0)
+        return;
+    m_pending += added;
+    // Added a few lines at a time: a killed build loses at most the last of them, whose
+    // files the next build still knows as the program's where their bytes are the ones
+    // it writes (makeWay).
+    if (++m_pendingLines >= journalLines || std::chrono::steady_clock::now() - m_flushedAt >= journalDelay)
+        flushJournal();
 }
 
 bool SiteRecord::save()
@@ -254,9 +285,12 @@ bool SiteRecord::rewrite()
     QStringList keys = m_entries.keys();
     keys.sort();
     for (const QString &key : std::as_const(keys)) {
-        // Only what is still there as the program left it.
+        // Only what is still there as the program left it; what this build wrote was
+        // looked at as it was written.
         struct stat st;
-        if (::lstat(nativePath(m_folder + key).constData(), &st) != 0 || !S_ISREG(st.st_mode) || !heldAsItIs(key, st))
+        if (!m_thisBuild.contains(key)
+            && (::lstat(nativePath(m_folder + key).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+                || !heldAsItIs(key, st)))
             continue;
         const QByteArray added = line(key, m_entries.value(key));
         if (added.count('\n') == 1)

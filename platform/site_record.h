@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMultiHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 
@@ -47,8 +49,8 @@ public:
     // unless it is the program's (see above). No error where the write may go on.
     FsError makeWay(const QString &path, const OwnBytes &own);
     // A file the build has just written, as it is now. webImage: a preview, a screen image
-    // or a folder's list of images. Its line is added to the record's file at once, so that
-    // a build that is killed leaves its files recorded.
+    // or a folder's list of images. Its line is added to the record's file within a few
+    // files or journalDelay, so that a build that is killed leaves its files recorded.
     void wrote(const QString &path, bool webImage = false);
     // Writes the record: what is still there as the program left it, with what was written.
     bool save();
@@ -71,13 +73,21 @@ private:
 
     mutable std::mutex m_mutex;
     void closeJournal();
+    void flushJournal();
+    static constexpr int journalLines = 32;
+    static constexpr std::chrono::milliseconds journalDelay{100};
     bool rewrite();
     static QByteArray line(const QString &key, const Entry &e);
 
     QString m_folder;
     int m_journal = -1;  // the record's file, open for adding lines
+    QByteArray m_pending;  // lines not yet added to it
+    int m_pendingLines = 0;
+    std::chrono::steady_clock::time_point m_flushedAt;
+    mutable bool m_foldedMade = false;  // m_folded is made only when a question needs it
     QHash<QString, Entry> m_entries;
-    QMultiHash<QString, QString> m_folded;  // the keys by their case-folded form
+    QSet<QString> m_thisBuild;  // the names written since the record was loaded
+    mutable QMultiHash<QString, QString> m_folded;  // the keys by their case-folded form
     QStringList m_kept;
 };
 

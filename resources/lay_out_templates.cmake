@@ -1,6 +1,8 @@
 # Writes the templates of the program folder from their patterns:
-#   cmake -DPATTERNS=<folder of *.htm.in> -DNAMING=<album_naming.h> -DOUT=<folder> -P lay_out_templates.cmake
-# The album format's numbers and names come from the program's own header (NAMING).
+#   cmake -DPATTERNS=<folder of *.htm.in> -DNAMING=<album_naming.h> -DMARKERS=<line_markers.h>
+#         -DTYPES=<file_types.h> -DOUT=<folder> -P lay_out_templates.cmake
+# The album format's numbers and names, the places within an image reference and the
+# file types come from the program's own headers (NAMING, MARKERS, TYPES).
 #
 # Pattern tokens:
 #   {{c:text}}  text in the letter case of the copy being written (INTESTAZ.HTM gets upper case)
@@ -14,20 +16,31 @@
 #               is left out where that position does not exist (before 001, after the last)
 #   {{first}}   picture page: the line is kept in the page of position 001 only
 #   {{images}}  the name of an album folder's list of web images, in the case of the copy
+#   {{imageDotAt}}, {{imageExtensionAt}}  where the dot and the extension of an image
+#               reference ("img_001.jpg") stand, counted from 0
+#   {{types:Rule}}, {{types:Rule:Kind}}  the types of the table of TYPES that take part in
+#               that rule (and are of that kind), as the pages' script sees them (the last
+#               three characters of a copy's name), "|" between them, for a regular
+#               expression: "jpg|peg|gif"
 #   {{script:name.js.in}}  on a line of its own: the lines of that file of the patterns'
 #               folder, a part of the scripts that the menu and the picture pages share
 # A line that begins with "##" is a note on the pattern, left out of the template.
 # Every line is written with CR LF, as the program writes its own pages.
 cmake_minimum_required(VERSION 3.22)
 
-# The value of a line "inline constexpr <type> <name> = <value>;" of the header NAMING,
-# which must match PATTERN (its first group is the value given back).
+# The value of a line "inline constexpr <type> <name> = <value>;" of the header NAMING (or
+# of the header given after OUT), which must match PATTERN (its first group is the value
+# given back).
 function(read_constant name pattern out)
-    file(READ "${NAMING}" header)
+    set(source "${NAMING}")
+    if(ARGC GREATER 3)
+        set(source "${ARGV3}")
+    endif()
+    file(READ "${source}" header)
     string(REGEX MATCHALL "constexpr [a-z]+ ${name}(\\[\\])? = [^;\n]*" found "${header}")
     list(LENGTH found count)
     if(NOT count EQUAL 1 OR NOT found MATCHES " = ${pattern}$")
-        message(FATAL_ERROR "${NAMING}: no one line \"constexpr ... ${name} = ...;\" as expected")
+        message(FATAL_ERROR "${source}: no one line \"constexpr ... ${name} = ...;\" as expected")
     endif()
     set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
@@ -88,7 +101,84 @@ function(read_pattern name out)
         string(REPLACE "${token}" "${script}" text "${text}")
     endwhile()
     string(REPLACE "{{images}}" "{{c:${IMAGES_DATA}}}" text "${text}")
+    string(REPLACE "{{imageDotAt}}" "${IMAGE_DOT_AT}" text "${text}")
+    string(REPLACE "{{imageExtensionAt}}" "${IMAGE_EXTENSION_AT}" text "${text}")
+    while(text MATCHES "{{types:([A-Za-z]+)(:([A-Za-z]+))?}}")
+        set(token "${CMAKE_MATCH_0}")
+        types_of("${CMAKE_MATCH_1}" "${CMAKE_MATCH_3}" list)
+        string(REPLACE "${token}" "${list}" text "${text}")
+    endwhile()
     set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The rows of the table of file types, each "extension:Kind: rules " with the rules' names
+# between blanks; the table holds one row a line: {"jpg", Kind::Picture, ShownAsItIs | ListedByStar},
+function(read_types out)
+    file(READ "${TYPES}" header)
+    string(REGEX MATCHALL "\n    {\"[a-z0-9]+\\*?\", Kind::[A-Za-z]+, [A-Za-z |]+}," found "${header}")
+    if(found STREQUAL "")
+        message(FATAL_ERROR "${TYPES}: no rows {\"ext\", Kind::..., rules}, as expected")
+    endif()
+    set(rows "")
+    foreach(row IN LISTS found)
+        string(REGEX MATCH "{\"([^\"]+)\", Kind::([A-Za-z]+), ([^}]+)}" row "${row}")
+        set(extension "${CMAKE_MATCH_1}")
+        set(kind "${CMAKE_MATCH_2}")
+        string(REPLACE "|" " " rules "${CMAKE_MATCH_3}")
+        string(REGEX REPLACE " +" " " rules " ${rules} ")
+        list(APPEND rows "${extension}:${kind}:${rules}")
+    endforeach()
+    set(${out} "${rows}" PARENT_SCOPE)
+endfunction()
+
+# What the pages' script sees of an extension, for a regular expression: the last three
+# characters of the copy's name ("jpeg" is "peg", "au" is "\.au"); a row "mp*" stands for
+# every three characters that begin with "mp" ("mp.").
+function(script_name extension out)
+    string(LENGTH "${extension}" length)
+    if(extension MATCHES "^(.*)\\*$")
+        set(prefix "${CMAKE_MATCH_1}")
+        string(LENGTH "${prefix}" length)
+        if(length GREATER 2)
+            message(FATAL_ERROR "${TYPES}: ${extension}: the script sees three characters only")
+        endif()
+        while(length LESS 3)
+            string(APPEND prefix ".")
+            math(EXPR length "${length} + 1")
+        endwhile()
+        set(${out} "${prefix}" PARENT_SCOPE)
+    elseif(length GREATER 2)
+        math(EXPR from "${length} - 3")
+        string(SUBSTRING "${extension}" ${from} 3 last)
+        set(${out} "${last}" PARENT_SCOPE)
+    elseif(length EQUAL 2)
+        set(${out} "\\.${extension}" PARENT_SCOPE)
+    else()
+        message(FATAL_ERROR "${TYPES}: ${extension}: a copy's last three characters hold more of its name")
+    endif()
+endfunction()
+
+# The script's names of the types that take part in RULE (and are of KIND, unless empty),
+# in the table's order, each once, "|" between them.
+function(types_of rule kind out)
+    set(names "")
+    foreach(row IN LISTS TYPE_ROWS)
+        string(REPLACE ":" ";" fields "${row}")
+        list(GET fields 0 extension)
+        list(GET fields 1 row_kind)
+        list(GET fields 2 rules)
+        if(NOT rules MATCHES " ${rule} " OR (NOT kind STREQUAL "" AND NOT row_kind STREQUAL kind))
+            continue()
+        endif()
+        script_name("${extension}" name)
+        list(APPEND names "${name}")
+    endforeach()
+    list(REMOVE_DUPLICATES names)
+    if(names STREQUAL "")
+        message(FATAL_ERROR "${TYPES}: no type takes part in {{types:${rule}:${kind}}}")
+    endif()
+    list(JOIN names "|" joined)
+    set(${out} "${joined}" PARENT_SCOPE)
 endfunction()
 
 # A page template: written under the upper-case name, and under the lower-case name when
@@ -173,13 +263,20 @@ function(lay_out_picture_pages pattern upper_folder lower_folder)
     endforeach()
 endfunction()
 
-if(NOT PATTERNS OR NOT NAMING OR NOT OUT)
-    message(FATAL_ERROR "usage: cmake -DPATTERNS=<folder> -DNAMING=<album_naming.h> -DOUT=<folder> -P lay_out_templates.cmake")
+if(NOT PATTERNS OR NOT NAMING OR NOT MARKERS OR NOT TYPES OR NOT OUT)
+    message(FATAL_ERROR "usage: cmake -DPATTERNS=<folder> -DNAMING=<album_naming.h> -DMARKERS=<line_markers.h> "
+                        "-DTYPES=<file_types.h> -DOUT=<folder> -P lay_out_templates.cmake")
 endif()
 # The positions of an album folder, and the name of its list of web images.
 read_constant(positionDigits "([1-9])" POSITION_DIGITS)
 string(REPEAT "9" ${POSITION_DIGITS} LAST_POSITION)
 read_constant(imagesDataName "\"([^\"]+)\"" IMAGES_DATA)
+# An image reference: its start, the position's digits, the dot and the extension.
+read_constant(imageReferenceStart "\"([a-z_]+)\"" IMAGE_REFERENCE_START "${MARKERS}")
+string(LENGTH "${IMAGE_REFERENCE_START}" start_length)
+math(EXPR IMAGE_DOT_AT "${start_length} + ${POSITION_DIGITS}")
+math(EXPR IMAGE_EXTENSION_AT "${IMAGE_DOT_AT} + 1")
+read_types(TYPE_ROWS)
 file(MAKE_DIRECTORY "${OUT}")
 lay_out_page(intestaz.htm.in INTESTAZ.HTM intestaz.htm)
 lay_out_page(intest_2.htm.in INTEST_2.HTM "")

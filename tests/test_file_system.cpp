@@ -98,7 +98,7 @@ TEST(FileSystem, CopyNeverHarmsItsSource)
 {
     QTemporaryDir dir;
     RealFileSystem fs;
-    const QByteArray content = "original bytes of the photo";
+    QByteArray content = "original bytes of the photo";
     const QString src = dir.filePath("foto.jpg");
     const struct {
         const char *why;
@@ -130,10 +130,13 @@ TEST(FileSystem, CopyNeverHarmsItsSource)
          false},
         {"a new file", [&] { return dir.filePath("new.jpg"); }, false},
     };
-    // Copied at once, and read ahead into a file without a name and named afterwards.
-    for (const bool staged : {false, true}) {
+    // Copied at once, and read ahead (a small file into memory, a larger one into a file
+    // without a name) and named afterwards.
+    for (const int way : {0, 1, 2}) {
+        const bool staged = way > 0;
+        content = way == 2 ? QByteArray(300 << 10, 'p') : QByteArray("original bytes of the photo");
         for (const auto &c : cases) {
-            const std::string why = std::string(c.why) + (staged ? " / staged" : "");
+            const std::string why = std::string(c.why) + (way == 1 ? " / staged" : way == 2 ? " / staged large" : "");
             writeFile(src, content);
             const QString dst = c.destination();
             FsError e;
@@ -510,15 +513,19 @@ TEST(FileSystem, BytesReadAheadAndNotNamedLeaveNothing)
     QTemporaryDir dir;
     RealFileSystem fs;
     writeFile(dir.filePath("foto/a.jpg"), "photo");
+    writeFile(dir.filePath("foto/b.jpg"), QByteArray(300 << 10, 'b'));
     QDir().mkpath(dir.filePath("sito"));
     FsError e;
-    {
-        auto bytes = fs.stageCopy(dir.filePath("foto/a.jpg"), dir.filePath("sito"), 1 << 20, nullptr, &e);
-        ASSERT_TRUE(bytes) << e.description;
+    for (const QString name : {QStringLiteral("foto/a.jpg"), QStringLiteral("foto/b.jpg")}) {
+        {
+            auto bytes = fs.stageCopy(dir.filePath(name), dir.filePath("sito"), 1 << 20, nullptr, &e);
+            ASSERT_TRUE(bytes) << qPrintable(name) << ": " << e.description;
+        }
+        EXPECT_EQ(
+            QDir(dir.filePath("sito")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList())
+            << qPrintable(name);
     }
-    EXPECT_EQ(
-        QDir(dir.filePath("sito")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-        QStringList());
     // Too large, or stopped: nothing read, and a stop says so.
     EXPECT_FALSE(fs.stageCopy(dir.filePath("foto/a.jpg"), dir.filePath("sito"), 4, nullptr, &e));
     EXPECT_FALSE(e);
