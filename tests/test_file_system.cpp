@@ -516,7 +516,7 @@ TEST(FileSystem, BytesReadAheadAndNotNamedLeaveNothing)
     writeFile(dir.filePath("foto/b.jpg"), QByteArray(300 << 10, 'b'));
     QDir().mkpath(dir.filePath("sito"));
     FsError e;
-    for (const QString name : {QStringLiteral("foto/a.jpg"), QStringLiteral("foto/b.jpg")}) {
+    for (const QString &name : {QStringLiteral("foto/a.jpg"), QStringLiteral("foto/b.jpg")}) {
         {
             auto bytes = fs.stageCopy(dir.filePath(name), dir.filePath("sito"), 1 << 20, nullptr, &e);
             ASSERT_TRUE(bytes) << qPrintable(name) << ": " << e.description;
