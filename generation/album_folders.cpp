@@ -1,3 +1,5 @@
+// The album folders: each file's place, its picture page, the pages written again where a
+// later copy failed, and the links of the pages to their neighbours.
 #include "generation/album_naming.h"
 #include "generation/html_escape.h"
 #include "generation/line_markers.h"
@@ -136,41 +138,6 @@ FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QStr
         m_listed.wrote(destination);
     }
     return failure;
-}
-
-const PageRun::SplitTemplate &PageRun::splitTemplate(const QString &listed, const ResourceSet::Template &read)
-{
-    if (auto found = m_split.constFind(listed); found != m_split.constEnd())
-        return *found;
-    SplitTemplate split;
-    for (qsizetype i = 0; i < read.lines.size(); ++i) {
-        const QByteArray &line = read.lines.at(i);
-        split.size += line.size() + 2;
-        if (read.markers.at(i).any()) {
-            split.pieces.append(SplitTemplate::Piece{QByteArray(), int(i)});
-            continue;
-        }
-        if (split.pieces.isEmpty() || split.pieces.last().markedLine >= 0)
-            split.pieces.append(SplitTemplate::Piece{});
-        split.pieces.last().fixed += line + "\r\n";
-    }
-    return *m_split.insert(listed, split);
-}
-
-QByteArray PageRun::fromTemplate(const SplitTemplate &split, const ResourceSet::Template &read,
-                                 const std::function<QByteArray(const QByteArray &, const LineMarkers &)> &rewrite)
-{
-    QByteArray out;
-    out.reserve(split.size + 256);
-    for (const SplitTemplate::Piece &piece : split.pieces) {
-        if (piece.markedLine < 0) {
-            out += piece.fixed;
-            continue;
-        }
-        out += rewrite(read.lines.at(piece.markedLine), read.markers.at(piece.markedLine));
-        out += "\r\n";
-    }
-    return out;
 }
 
 // The line with the image reference that its rewrite takes; lineToWrite when it has none.

@@ -1,3 +1,4 @@
+// The closing of an album folder: its images and its menu page.
 #include "generation/album_naming.h"
 #include "generation/image_maker.h"
 #include "generation/line_markers.h"

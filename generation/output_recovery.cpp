@@ -1,3 +1,5 @@
+// The page's own file: the question about a page that is there, and the fallback folders
+// below the home folder where the page cannot be created.
 #include "generation/build_command.h"
 #include "generation/page_run.h"
 #include "generation/up_to_date.h"

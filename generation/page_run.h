@@ -18,8 +18,14 @@
 namespace gal {
 
 // One run of the page writer: the page with its table of cells, and beside it the album
-// folders with the copies, the picture pages and the menus. The routines of the run work
-// on its own state below, which starts afresh with every run.
+// folders with the copies, the picture pages and the menus. Which entry is copied when and
+// where is the schedule's (entry_schedule.h); the routines of the run write what each copy
+// brings, on the run's own state below, which starts afresh with every run. Their files:
+// crea_pagina.cpp (the page), output_recovery.cpp (the page's file and its fallbacks),
+// entry_placing.cpp (the entries in turn), page_cells.cpp (the table's cells),
+// album_folders.cpp (the places and the picture pages), folder_menus.cpp (a folder's
+// closing), page_templates.cpp (the templates cut for the pages), image_handoff.cpp (the
+// copies handed to the image maker).
 class ImageMaker;
 
 class PageRun {
@@ -66,12 +72,14 @@ private:
     void closeLastFolder();
     void processEvents();
     void takeStarted(const EntrySchedule::Entry &copied);
+    void Separa_Percorso();
+    // The copies handed to the image maker, its figures, and the site's data at the end.
     void giveToImages();
     void waitForImages();
     void writeSiteData();
     void reportImages();
     void reportFilms();
-    void Separa_Percorso();
+    // The page's table.
     void writeCell(const QString &copyInFolder);
     void Apri_Cella(QByteArray &cell) const;
     void Chiudi_Cella(QByteArray &cell) const;

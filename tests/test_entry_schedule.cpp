@@ -364,7 +364,7 @@ TEST(EntrySchedule, EachCopyTakesTheNextFreePlace)
     }
 }
 
-TEST(EntrySchedule, BlankEntriesAndTheListsEndsTakeNoPlace)
+TEST(EntrySchedule, BlankEntriesTakeNoPlaceAndNothingComesAfterTheList)
 {
     Schedule s;
     s.maxFiles = 2;
