@@ -42,7 +42,7 @@ def main():
     if not text.startswith("Visualizzo la pagina creata"):
         raise Failure("the build ended with %r" % text)
     program.answer(box, "No")
-    program.press("F I N E")
+    program.press("Fine")
     program.ended_within(10)
     return 0
 
