@@ -47,8 +47,10 @@ void CopyPipeline::push(const JobPtr &job, bool first)
         if (!first)
             m_staged.insert(job->key, job);
         // Reading ahead is woken for a few files at a time, which spares a wake-up per
-        // small file; a wait for one of them wakes the workers at once (waitFor).
-        wake = wake || m_queue.size() >= wakeBatch;
+        // small file; a copy due within those few files (the first ones of a build) wakes
+        // it at once, as does a wait for one of them (waitFor).
+        wake = wake || m_queue.size() >= wakeBatch
+            || (job->key >= m_turn.key && job->key - m_turn.key < qint64(wakeBatch));
     }
     if (wake)
         m_work.notify_one();
