@@ -454,11 +454,20 @@ bool FilmMaker::webVersion(const Job &job, const media::Probe &probe, media::Pla
         out = media::probe(m_tools, part, m_cancel);
         ok = out.readable && (film ? out.videoCodec == u"h264" : out.audioCodec == u"aac");
     }
-    ok = ok && !m_listed.holds(target) && ::rename(nativePath(part).constData(), nativePath(target).constData()) == 0;
+    // Named as the pictures' images are written: a user's file at the name is kept aside
+    // (a write-protected one is not replaced), and the record learns of the file.
+    ok = ok && !m_listed.holds(target);
+    if (ok) {
+        const FsError e = m_listed.giveWay(target, SiteRecord::sameAsFile(part));
+        if (e)
+            failedToWrite(target, e);
+        ok = !e && ::rename(nativePath(part).constData(), nativePath(target).constData()) == 0;
+    }
     if (!ok) {
         ::unlink(nativePath(part).constData());
         return false;
     }
+    m_listed.wrote(target, true);
     if (film) {
         made.entry.video = target;
         made.entry.videoSize = {out.width, out.height};

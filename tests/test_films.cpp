@@ -358,6 +358,36 @@ TEST(Films, APosterThatCannotBeWrittenIsToldAndMadeAgain)
     EXPECT_TRUE(QFileInfo::exists(album + "img_001_schermo.jpg"));
 }
 
+// A file of the user's at a web version's name keeps its bytes aside; the web version the
+// build made is the program's from then on, and a rebuild leaves it where it is.
+TEST(Films, AUsersFileAtTheWebVersionsNameIsKeptAside)
+{
+    NEEDS_FFMPEG();
+    FilmSite s;
+    const QString src = s.root() + "/media/";
+    makeMedia(src + "film.avi", film("320x240", 2) + QStringList{"-c:v", "mpeg4", "-c:a", "libmp3lame"});
+    ASSERT_FALSE(HasFatalFailure());
+    s.addEntry(src + "film.avi");
+    const QString out = s.root() + "/Sito/";
+    const QString album = out + "dir_0001/";
+    writeFile(album + "img_001_web.mp4", "il mio filmato");
+    s.f.fakes.messages.defaultAnswer = false;
+    s.build(out + "index.htm");
+
+    EXPECT_EQ(readFile(album + "img_001_web (utente).mp4"), "il mio filmato");
+    const QByteArray made = readFile(album + "img_001_web.mp4");
+    EXPECT_NE(made, "il mio filmato");
+    EXPECT_EQ(imagesList(album + "immagini.js").value("1").toObject().value("video").toArray().at(0).toString(),
+              "img_001_web.mp4");
+    EXPECT_EQ(leftovers(album), QStringList());
+
+    // The next build knows the web version as its own: nothing more is kept aside.
+    s.f.fakes.messages.answers.enqueue(true);  // the page is there: replaced
+    s.build(out + "index.htm");
+    EXPECT_EQ(QDir(album).entryList({"*utente*"}, QDir::Files), QStringList{"img_001_web (utente).mp4"});
+    EXPECT_EQ(readFile(album + "img_001_web.mp4"), made);
+}
+
 // Without ffmpeg the build works as it did, and says so once.
 TEST(Films, WithoutFfmpeg)
 {
