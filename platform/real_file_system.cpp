@@ -305,6 +305,23 @@ int openNew(const QByteArray &path, FsError &failure, const struct stat *source 
 // small enough to take a fraction of a second on a slow disk.
 constexpr size_t copyChunk = size_t(1) << 23;
 
+// Writes all of it; the failure of a write, if any.
+FsError writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errorFromErrno(errno);
+        if (n == 0)
+            return errorFromErrno(EIO);
+        data += n;
+        size -= n;
+    }
+    return {};
+}
+
 FsError copyData(int in, int out, const std::atomic<bool> *stop)
 {
     constexpr size_t bufferSize = 1 << 17;
@@ -323,17 +340,8 @@ FsError copyData(int in, int out, const std::atomic<bool> *stop)
         } else {
             n = ::read(in, buf.get(), bufferSize);
             if (n > 0) {
-                const char *p = buf.get();
-                ssize_t left = n;
-                while (left > 0) {
-                    const ssize_t w = ::write(out, p, size_t(left));
-                    if (w < 0 && errno == EINTR)
-                        continue;
-                    if (w < 0)
-                        return errorFromErrno(errno);
-                    p += w;
-                    left -= w;
-                }
+                if (const FsError e = writeAll(out, buf.get(), n))
+                    return e;
             }
         }
         if (n < 0 && errno == EINTR)
@@ -403,20 +411,6 @@ bool readInto(int in, qint64 size, QByteArray &out, FsError &failure)
     return true;
 }
 
-// Writes all of `bytes` to out.
-FsError writeAll(int out, const QByteArray &bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t w = ::write(out, bytes.constData() + done, size_t(bytes.size() - done));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w < 0)
-            return errorFromErrno(errno);
-        done += w;
-    }
-    return {};
-}
-
 // Bytes read ahead of their copy's name, in a file that has none yet (O_TMPFILE).
 class FdStagedCopy : public StagedCopy {
 public:
@@ -483,23 +477,6 @@ QByteArray temporaryBeside(const QByteArray &path)
     const qsizetype slash = path.lastIndexOf('/');
     return path.left(slash + 1) + '.' + path.mid(slash + 1) + '.'
         + QByteArray::number(quint64(::getpid()) << 20 ^ counter.fetch_add(1), 36) + ".tmp";
-}
-
-// Writes all of it; the failure of a write, if any.
-FsError writeAll(int fd, const char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errorFromErrno(errno);
-        if (n == 0)
-            return errorFromErrno(EIO);
-        data += n;
-        size -= n;
-    }
-    return {};
 }
 
 // Creates the temporary file beside `path` (".name.part-" and a random number, which a
@@ -787,7 +764,7 @@ FsError RealFileSystem::placeCopy(StagedCopy &staged, const QString &, const QSt
         const int out = openNew(d, result, &m->from(), &dst, &existing);
         if (out < 0)
             return result;
-        result = writeAll(out, m->bytes());
+        result = writeAll(out, m->bytes().constData(), m->bytes().size());
         if (!result)
             takeTime(out, m->from());
         if (::close(out) != 0 && !result)
