@@ -61,14 +61,7 @@ void PageRun::writePicturePage(int position)
     if (position <= m_placed.size()
         && Cartella_Album + u'/' + naming::copyName(position, m_placed.at(position - 1), up) == page)
         return;
-    QString templateUsed;
-    bool ownFile = false;
-    const FsError e =
-        Copia_Pagina_Immagine(naming::picturePageTemplate(position, up), page, position, &templateUsed, &ownFile);
-    if (!e || (ownFile && std::exchange(m_picturePageFailureShown, true)))
-        return;
-    m_platform.progress.buildWarning();
-    m_platform.messages.showOk(copyMessage(QStringLiteral("Errore nella copia singoli HTML "), e, templateUsed, page));
+    Copia_Pagina_Immagine(naming::picturePageTemplate(position, up), page, position);
 }
 
 // A page refers to later positions with the extensions of the files due to take them;
@@ -96,48 +89,70 @@ bool PageRun::writtenForOtherFiles(int position)
 // A file whose copy fails takes no place in the folder: the next file gets it.
 void PageRun::copyFailed(const FsError &e)
 {
-    m_platform.progress.buildWarning();
-    m_platform.messages.showOk(
-        copyMessage(QStringLiteral("Errore nella copia delle immagini "), e, Voce, m_placing.copy));
+    pagesFailure(copyMessage(QStringLiteral("Errore nella copia delle immagini "), e, Voce, m_placing.copy));
 }
 
-FsError PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QString &destination, int position,
-                                       QString *templateUsed, bool *ownFileFailed)
+// The page is made here and written by the site's writer; its failure is told when the
+// write is seen to, in the order of the build's other messages.
+void PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QString &destination, int position)
 {
     const double M = maxFiles();
     const ResourceSet::Template &page = m_resources.readMarkedTemplate(templateListed, M);
-    *templateUsed = page.path;
-    *ownFileFailed = false;
-    if (!page.opened)
-        return page.error;
+    const QString templateUsed = page.path;
+    if (!page.opened) {
+        pagesFailure(
+            copyMessage(QStringLiteral("Errore nella copia singoli HTML "), page.error, templateUsed, destination));
+        return;
+    }
     const bool lastOfFolder = position == M;
-    const QByteArray text =
+    QByteArray text =
         fromTemplate(splitTemplate(templateListed, page), page, [&](const QByteArray &line, const LineMarkers &marks) {
             if (lastOfFolder && marks.nextFolder >= 0)
                 return Link_Successivo(line, marks.nextFolder);
             return imageReferences(line, line, marks);
         });
-    FsError failure;
-    std::unique_ptr<LineWriter> writer;
-    if (!uptodate::holds(m_platform.fs, m_listed, destination, text)) {
-        writer = m_platform.fs.create(destination, &failure, m_listed.giveWayTo(text));
-        if (!writer) {
-            *ownFileFailed = true;
-            return failure;
-        }
-        writer->writeLines(text);
-    }
-    if (page.error)
-        failure = page.error;
-    else if (page.lines.isEmpty())
-        failure = pastEnd;
-    if (FsError e = writer ? writer->close() : FsError{}) {
-        failure = e;
-        *ownFileFailed = true;
-    } else if (writer) {
-        m_listed.wrote(destination);
-    }
-    return failure;
+    // A template that could not be read to its end still gives its page, and its failure.
+    const FsError templateFailure = page.error ? page.error : page.lines.isEmpty() ? pastEnd : FsError{};
+    writeWhole(destination, std::move(text), [this, destination, templateUsed, templateFailure](const FsError &own) {
+        // The failures of the pages' own files are told once: on a full disk each of
+        // them fails, for one cause.
+        if (own && std::exchange(m_picturePageFailureShown, true))
+            return;
+        if (const FsError e = own ? own : templateFailure)
+            pagesFailure(copyMessage(QStringLiteral("Errore nella copia singoli HTML "), e, templateUsed, destination));
+    });
+}
+
+// A file of the site made whole: written unless it holds these bytes already, a file of
+// the user's at its name kept aside first; `told` gets the failure of the file's own write
+// on the build's thread, in order.
+void PageRun::writeWhole(const QString &path, QByteArray bytes, std::function<void(const FsError &)> told)
+{
+    auto outcome = std::make_shared<FsError>();
+    m_writer->write(
+        N_Cartella,
+        [&fs = m_platform.fs, &listed = m_listed, path, bytes = std::move(bytes), outcome] {
+            if (uptodate::holds(fs, listed, path, bytes))
+                return;
+            std::unique_ptr<LineWriter> writer = fs.create(path, outcome.get(), listed.giveWayTo(bytes));
+            if (!writer)
+                return;
+            if (!bytes.isEmpty())
+                writer->writeLines(bytes);
+            *outcome = writer->close();
+            if (!*outcome)
+                listed.wrote(path);
+        },
+        [outcome, told = std::move(told)] { told(*outcome); });
+}
+
+// Told before anything the build tells later: the writes given before are seen to first.
+void PageRun::pagesFailure(const QString &message)
+{
+    if (m_writer)
+        m_writer->drain();
+    m_platform.progress.buildWarning();
+    m_platform.messages.showOk(message);
 }
 
 // The line with the image reference that its rewrite takes; lineToWrite when it has none.

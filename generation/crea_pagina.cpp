@@ -46,6 +46,8 @@ void PageRun::pageFailed(const FsError &e)
         m_page->abandon();
         m_page.reset();
     }
+    if (m_writer)
+        m_writer->drain();
     m_platform.progress.buildWarning();
     m_platform.messages.beep();
     m_platform.messages.showOk(QStringLiteral("Errore in registrazione Elenco ") + m_pagePath

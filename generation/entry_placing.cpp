@@ -32,6 +32,8 @@ void PageRun::placeEntries()
         processEvents();
         return !m_stopped;
     });
+    // Written beside the build where nothing the build reads lies in the album folders.
+    m_writer = std::make_unique<SiteWriter>(m_schedule->folderImagesEarly() ? SiteWriter::buildThreads() : 0);
     m_platform.progress.buildStarted(m_schedule->count());
     for (int i = 0; i < m_recoveryWarnings; ++i)
         m_platform.progress.buildWarning();
@@ -45,9 +47,12 @@ void PageRun::placeEntries()
             continue;
         }
         Aggiungi_File_Cartella();
+        m_writer->collect();
         m_platform.progress.buildFileDone(album, true);
     }
     closeLastFolder();
+    m_writer->drain();
+    m_writer.reset();
     // What was read ahead for files that did not come goes.
     m_schedule->cancel();
 }

@@ -28,12 +28,9 @@ void PageRun::Copia_Pulsanti()
         FsError e = m_schedule->folderImage(i, source, destination);
         if (!e)
             m_listed.wrote(destination);
-        if (e) {
-            m_platform.progress.buildWarning();
-            m_platform.messages.showOk(QStringLiteral("Errore nella copia dell'immagine ") + name
-                                       + QStringLiteral("\r\nERR=") + errText(e) + QStringLiteral("\r\rCopia ") + source
-                                       + u' ' + destination);
-        }
+        if (e)
+            pagesFailure(QStringLiteral("Errore nella copia dell'immagine ") + name + QStringLiteral("\r\nERR=")
+                         + errText(e) + QStringLiteral("\r\rCopia ") + source + u' ' + destination);
     }
     // From now on the images' sources are known, and the next folders' are read ahead.
     m_schedule->folderClosed();
@@ -43,23 +40,14 @@ void PageRun::Scrive_Menu()
 {
     const QString menu = Cartella_Album + u'/' + naming::menuPage(upper());
     const ResourceSet::Template &menuTemplate = m_resources.readMarkedTemplate(naming::menuTemplate, maxFiles());
-    FsError failure;
     // A missing template leaves the menu empty, as the user chose at its presence check.
-    const QByteArray text = menuTemplate.opened ? menuText(menuTemplate) : QByteArray();
-    if (!uptodate::holds(m_platform.fs, m_listed, menu, text)) {
-        std::unique_ptr<LineWriter> writer = m_platform.fs.create(menu, &failure, m_listed.giveWayTo(text));
-        if (writer && !text.isEmpty())
-            writer->writeLines(text);
-        if (writer)
-            failure = writer->close();
-        if (writer && !failure)
-            m_listed.wrote(menu);
-    }
-    if (!failure || std::exchange(m_menuFailureShown, true))
-        return;
-    m_platform.progress.buildWarning();
-    m_platform.messages.showOk(QStringLiteral("Errore nella copia del menu HTML ERR=") + errText(failure)
-                               + QStringLiteral("\r\rCopia ") + menuTemplate.path + u' ' + menu);
+    QByteArray text = menuTemplate.opened ? menuText(menuTemplate) : QByteArray();
+    writeWhole(menu, std::move(text), [this, menu, templatePath = menuTemplate.path](const FsError &failure) {
+        if (!failure || std::exchange(m_menuFailureShown, true))
+            return;
+        pagesFailure(QStringLiteral("Errore nella copia del menu HTML ERR=") + errText(failure)
+                     + QStringLiteral("\r\rCopia ") + templatePath + u' ' + menu);
+    });
 }
 
 QByteArray PageRun::menuText(const ResourceSet::Template &menuTemplate)

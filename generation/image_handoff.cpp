@@ -75,9 +75,8 @@ void PageRun::reportImages()
     reportFilms();
     // A web image that could not be written, told once as the other files of the site.
     if (const std::optional<ImageMaker::WriteFailure> failed = m_images->untoldWriteFailure()) {
-        m_platform.progress.buildWarning();
-        m_platform.messages.showOk(QStringLiteral("Errore in registrazione immagini web ") + failed->path
-                                   + QStringLiteral("\r\r ERR=") + errText(failed->error));
+        pagesFailure(QStringLiteral("Errore in registrazione immagini web ") + failed->path
+                     + QStringLiteral("\r\r ERR=") + errText(failed->error));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "generation/entry_schedule.h"
 #include "generation/listed_files.h"
 #include "generation/resources.h"
+#include "generation/site_writer.h"
 #include "platform/file_system.h"
 #include "platform/form_controls.h"
 #include "platform/platform.h"
@@ -90,10 +91,12 @@ private:
     bool fillsFolder(int position) const { return position >= maxFiles(); }
     // The picture page of a position of the current folder, its failure reported.
     void writePicturePage(int position);
-    // ownFileFailed: the failure is the destination page's own (refused, not created, a
-    // write or its closing), not the template's.
-    FsError Copia_Pagina_Immagine(const QString &templateListed, const QString &destination, int position,
-                                  QString *templateUsed, bool *ownFileFailed);
+    void Copia_Pagina_Immagine(const QString &templateListed, const QString &destination, int position);
+    // A page or a menu of the current folder, written by m_writer (see site_writer.h);
+    // `told` sees to the outcome of the file's own write.
+    void writeWhole(const QString &path, QByteArray bytes, std::function<void(const FsError &)> told);
+    // A failure of the album folders, told after those of the writes given before it.
+    void pagesFailure(const QString &message);
     // The pages of the current folder that took another file than the one that came for a
     // later position, written again.
     void rewritePagesOfOtherFiles();
@@ -187,6 +190,7 @@ private:
     ImageMaker *m_images = nullptr;
     std::pair<int, int> m_imagesReported{0, 0};
     std::optional<EntrySchedule> m_schedule;  // made once the output folder is final
+    std::unique_ptr<SiteWriter> m_writer;  // the pages and menus, while the entries are placed
     EntrySchedule::Entry m_placing;  // the file being placed, once its copy is done
 };
 
