@@ -35,9 +35,9 @@ void CopyPipeline::setBuildWorkers(int count) { s_buildWorkers = std::clamp(coun
 
 int CopyPipeline::buildWorkers() { return s_buildWorkers; }
 
-void CopyPipeline::push(const JobPtr &job, bool first)
+void CopyPipeline::push(const JobPtr &job, bool first, bool soon)
 {
-    bool wake = first;
+    bool wake = first && !soon;
     {
         std::lock_guard lock(m_mutex);
         if (first)
@@ -56,12 +56,13 @@ void CopyPipeline::push(const JobPtr &job, bool first)
         m_work.notify_one();
 }
 
-void CopyPipeline::stage(qint64 key, const QStringList &names, const QString &likelyDestination)
+void CopyPipeline::stage(qint64 key, const QStringList &names, const QString &likelyDestination, bool ahead)
 {
     auto job = std::make_shared<Job>();
     job->key = key;
     job->names = names;
     job->destination = likelyDestination;
+    job->ahead = ahead && !likelyDestination.isEmpty();
     push(job, false);
 }
 
@@ -77,7 +78,23 @@ void CopyPipeline::start(qint64 key, const QString &source, const FileId &found,
     m_turn = {key, source, found, destination};
     m_turnJob.reset();
     m_turnHead.reset();
+    m_turnRecorded = false;
     m_turnStaged = take(key);
+    if (m_turnStaged && m_turnStaged->ahead) {
+        {
+            // Still being read: result() sees to it.
+            std::lock_guard lock(m_mutex);
+            if (!m_turnStaged->done)
+                return;
+        }
+        if (takeAhead(*m_turnStaged, found, destination)) {
+            auto job = std::make_shared<Job>();
+            job->done = true;
+            m_turnJob = job;
+            m_turnStaged.reset();
+            return;
+        }
+    }
     // A destination that holds this copy already is left as it is.
     m_turnCurrent = uptodate::copyCurrent(m_fs, m_listed, source, destination);
     if (m_turnCurrent) {
@@ -136,8 +153,24 @@ FsError CopyPipeline::result(const std::function<bool()> &between)
         return job->error;
     }
     if (const JobPtr job = std::exchange(m_turnStaged, nullptr)) {
-        if (!waitFor(*job, between))
+        if (!waitFor(*job, between)) {
+            QString placed;
+            {
+                std::lock_guard lock(m_mutex);
+                placed = std::exchange(job->placedAt, QString());
+            }
+            if (!placed.isEmpty())
+                removeAhead(placed);
             return fsError(err::Interrupted);
+        }
+        if (job->ahead) {
+            if (takeAhead(*job, turn.found, turn.destination))
+                return {};
+            if (uptodate::copyCurrent(m_fs, m_listed, turn.source, turn.destination)) {
+                ++m_leftAlone;
+                return {};
+            }
+        }
         if (usable(*job, turn.found)) {
             if (job->staged->headRead)
                 m_turnHead = job->staged->head;
@@ -181,14 +214,10 @@ bool CopyPipeline::startNow(qint64 key, const QString &source, const QString &de
     const JobPtr job = placing(key, source, destination);
     if (!job)
         return false;
+    job->record = true;
     m_started.insert(key, job);
-    if (job->toPlace->staged->quickToPlace) {
-        // A few bytes in memory: named here, which costs less than a worker.
-        work(*job);
-        job->done = true;
-        return true;
-    }
-    push(job, true);
+    // Named on a worker while the folder's files come: at its closing it is there.
+    push(job, true, true);
     return true;
 }
 
@@ -196,31 +225,37 @@ FsError CopyPipeline::copyNow(qint64 key, const QString &source, const QString &
 {
     if (const JobPtr job = m_started.take(key)) {
         waitFor(*job, [] { return true; });
+        // Recorded where it was placed; one left alone is recorded here.
+        if (!job->error && !job->record)
+            m_listed.wrote(destination);
         return job->error;
     }
+    FsError e;
     if (uptodate::copyCurrent(m_fs, m_listed, source, destination)) {
         take(key);
         ++m_leftAlone;
-        return {};
+    } else if (const JobPtr job = placing(key, source, destination)) {
+        e = m_fs.placeCopy(*job->toPlace->staged, source, destination, m_listed.giveWayToCopyOf(source));
+    } else {
+        ++m_copiedAfresh;
+        e = m_listed.copy(m_fs, source, destination);
     }
-    if (const JobPtr job = placing(key, source, destination)) {
-        const FsError e = m_fs.placeCopy(*job->toPlace->staged, source, destination, m_listed.giveWayToCopyOf(source));
-        return e;
-    }
-    ++m_copiedAfresh;
-    return m_listed.copy(m_fs, source, destination);
+    if (!e)
+        m_listed.wrote(destination);
+    return e;
 }
 
 void CopyPipeline::cancel()
 {
     m_turnCurrent = false;
-    m_turnStaged.reset();
     m_turnJob.reset();
     m_started.clear();
     std::unique_lock lock(m_mutex);
     m_stop = true;
     m_queue.clear();
-    m_staged.clear();
+    if (m_turnStaged)
+        m_staged.insert(m_turnStaged->key, std::exchange(m_turnStaged, nullptr));
+    dropStaged(lock);
     // The workers end what they are reading: the stop makes it quick.
     for (;;) {
         const bool busy = std::any_of(m_running.begin(), m_running.end(), [](const JobPtr &j) { return j != nullptr; });
@@ -249,6 +284,70 @@ FsError CopyPipeline::copyAfresh(const QString &source, const QString &destinati
     push(job, true);
     waitFor(*job, between);
     return job->error;
+}
+
+// Only under a name that nothing holds, in an album folder this build made: nothing there
+// but the build's own files, and no later copy is likely to take this place.
+void CopyPipeline::placeAhead(Job &job, const QString &source)
+{
+    if (!m_listed.knownAbsent(job.destination))
+        return;
+    const FsError e =
+        m_fs.placeCopy(*job.staged, source, job.destination, [](const QString &) { return fsError(err::FileExists); });
+    if (e) {
+        // Spent: the turn copies afresh, and meets the failure, if it is one, itself.
+        job.staged.reset();
+        return;
+    }
+    m_listed.wrote(job.destination);
+    job.placedAt = job.destination;
+}
+
+bool CopyPipeline::takeAhead(Job &job, const FileId &found, const QString &destination)
+{
+    QString placed;
+    {
+        std::lock_guard lock(m_mutex);
+        placed = std::exchange(job.placedAt, QString());
+    }
+    if (placed.isEmpty())
+        return false;
+    // The place is free when an earlier copy failed (a rename never replaces anything).
+    if (usable(job, found) && (placed == destination || !m_fs.rename(placed, destination))) {
+        if (placed != destination)
+            m_listed.forget(placed);
+        m_turnRecorded = placed == destination;
+        if (job.staged->headRead)
+            m_turnHead = job.staged->head;
+        ++m_placedStaged;
+        return true;
+    }
+    removeAhead(placed);
+    job.staged.reset();
+    return false;
+}
+
+void CopyPipeline::dropStaged(std::unique_lock<std::mutex> &lock)
+{
+    QStringList placed;
+    for (const JobPtr &job : std::as_const(m_staged)) {
+        job->dropped = true;
+        if (job->done && !job->placedAt.isEmpty())
+            placed.append(std::exchange(job->placedAt, QString()));
+    }
+    m_staged.clear();
+    if (placed.isEmpty())
+        return;
+    lock.unlock();
+    for (const QString &path : std::as_const(placed))
+        removeAhead(path);
+    lock.lock();
+}
+
+void CopyPipeline::removeAhead(const QString &placed)
+{
+    m_fs.remove(placed);
+    m_listed.forget(placed);
 }
 
 CopyPipeline::JobPtr CopyPipeline::take(qint64 key)
@@ -288,7 +387,7 @@ bool CopyPipeline::waitFor(const Job &job, const std::function<bool()> &between)
             std::erase_if(m_queue, [&](const JobPtr &queued) {
                 return queued.get() != &job && !queued->toPlace && !queued->fresh;
             });
-            m_staged.clear();
+            dropStaged(lock);
             m_done.wait(lock, [&] { return job.done; });
             return false;
         }
@@ -312,6 +411,13 @@ void CopyPipeline::run()
         work(*job);
         lock.lock();
         job->done = true;
+        // Given up while it was named ahead: nothing of it stays.
+        if (job->dropped && !job->placedAt.isEmpty()) {
+            const QString placed = std::exchange(job->placedAt, QString());
+            lock.unlock();
+            removeAhead(placed);
+            lock.lock();
+        }
         m_running[slot] = nullptr;
         m_done.notify_all();
     }
@@ -322,6 +428,8 @@ void CopyPipeline::work(Job &job)
     if (job.toPlace) {
         job.error = m_fs.placeCopy(*job.toPlace->staged, job.names.first(), job.destination,
                                    m_listed.giveWayToCopyOf(job.names.first()));
+        if (job.record && !job.error)
+            m_listed.wrote(job.destination);
         job.toPlace.reset();
         return;
     }
@@ -343,6 +451,8 @@ void CopyPipeline::work(Job &job)
             break;
         }
         job.staged = m_fs.stageCopy(name, m_folder, largestStaged, &m_stop, &job.error);
+        if (job.staged && job.ahead && job.staged->quickToPlace && !m_stop)
+            placeAhead(job, name);
         if (job.staged || job.error.number != err::FileNotFound)
             break;
     }

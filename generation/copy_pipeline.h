@@ -29,6 +29,14 @@ class ListedFiles;
 // of the list, which no build writes to. Anything else is copied afresh at its turn, as a
 // file larger than `largestStaged` is.
 //
+// Where nothing can be in the way, a small copy is even named ahead of its turn: at the
+// place it is likely to take (where it lands when every copy before it succeeds), in an
+// album folder that this build made, under a name nothing holds. At its turn it is then in
+// place already; when an earlier copy failed it is moved to the place it takes after all
+// (no file of a later copy can be there: later copies are likely to take later places
+// only); and what is not taken is removed again. The workers then create the copies side by
+// side with the build's own files.
+//
 // Waiting goes in slices of about 20 ms, the rate at which the window handles its events;
 // between two slices the waiter's `between` runs (the build processes the window's events
 // there). When it answers false, because the program is ending, the copy under way is
@@ -58,7 +66,8 @@ public:
     // Reads a copy's bytes ahead, from the first of `names` that is there; `key` is the
     // caller's name for them. The workers take them in the order asked. Where the copy is
     // likely to land at its turn already holds it (see up_to_date.h), nothing is read.
-    void stage(qint64 key, const QStringList &names, const QString &likelyDestination = {});
+    // `ahead`: a small copy may be named at likelyDestination before its turn (see above).
+    void stage(qint64 key, const QStringList &names, const QString &likelyDestination = {}, bool ahead = false);
 
     // The copy of a listed file at its turn, into destination: from the bytes staged under
     // `key` when they came from the file `found` (where the caller found the file to copy,
@@ -68,10 +77,13 @@ public:
     // The first bytes of the copy that result() made, where the reading ahead had them in
     // hand (StagedCopy::head); none for a copy left alone or made afresh.
     std::optional<QByteArray> head() const { return m_turnHead; }
+    // The copy that result() made is in the site's record already: it was named ahead
+    // where its turn found it.
+    bool recorded() const { return m_turnRecorded; }
 
     // A copy of a file that no build writes to, made at once on the caller's thread: from the
     // bytes staged under `key` when they are ready and `source` still names the file they
-    // came from, else afresh.
+    // came from, else afresh. What it makes, or finds in place, goes into the site's record.
     FsError copyNow(qint64 key, const QString &source, const QString &destination);
 
     // The same copy named now, on a worker, when its bytes are ready and `source` still names
@@ -103,13 +115,18 @@ private:
         // bytes and which file they came from.
         std::optional<QByteArray> head;
         FileId headOf;
+        bool ahead = false;  // may be named at `destination` before its turn
+        QString placedAt;  // where it was named ahead, until its turn takes it
+        bool dropped = false;  // no turn comes for it: what it named goes
+        bool record = false;  // what it places goes into the site's record
     };
     using JobPtr = std::shared_ptr<Job>;
 
     void run();
     void work(Job &job);
     JobPtr take(qint64 key);
-    void push(const JobPtr &job, bool first);
+    // `first`: before the reading ahead, and woken at once unless `soon` will do.
+    void push(const JobPtr &job, bool first, bool soon = false);
     // Whether a staged job's bytes are those of the file found for the turn.
     bool usable(const Job &staged, const FileId &found) const;
     // The job that names the bytes staged under key at destination, when they are ready
@@ -119,6 +136,14 @@ private:
     bool waitFor(const Job &job, const std::function<bool()> &between);
     FsError copyAfresh(const QString &source, const QString &destination, const std::function<bool()> &between);
     FsError place(StagedCopy &staged, const QString &source, const QString &destination);
+    void placeAhead(Job &job, const QString &source);
+    // The turn of a job that may have been named ahead: true when its copy is at
+    // destination now. A copy named ahead that the turn cannot take is removed.
+    bool takeAhead(Job &job, const FileId &found, const QString &destination);
+    // The jobs read ahead, given up; what they named ahead is removed. Called with the lock
+    // held, which it may let go meanwhile.
+    void dropStaged(std::unique_lock<std::mutex> &lock);
+    void removeAhead(const QString &placed);
 
     FileSystem &m_fs;
     const ListedFiles &m_listed;
@@ -135,6 +160,7 @@ private:
     JobPtr m_turnJob;  // its copy under way
     bool m_turnCurrent = false;  // its destination holds the copy already
     std::optional<QByteArray> m_turnHead;
+    bool m_turnRecorded = false;
 
     std::mutex m_mutex;
     std::condition_variable m_work;  // a job came, or the workers end

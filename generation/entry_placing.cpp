@@ -1,6 +1,7 @@
 // The entries placed in turn, as the schedule's copies end: each one's cell, picture page
 // and folder closing, and the end of the last folder.
 #include "generation/album_naming.h"
+#include "generation/image_maker.h"
 #include "generation/page_run.h"
 #include "platform/text_rules.h"
 
@@ -34,6 +35,9 @@ void PageRun::placeEntries()
     });
     // Written beside the build where nothing the build reads lies in the album folders.
     m_writer = std::make_unique<SiteWriter>(m_schedule->folderImagesEarly() ? SiteWriter::buildThreads() : 0);
+    if (m_images)
+        m_images->writeListsWith(
+            [this](int folder, std::function<void()> write) { m_writer->write(folder, std::move(write), {}); });
     m_platform.progress.buildStarted(m_schedule->count());
     for (int i = 0; i < m_recoveryWarnings; ++i)
         m_platform.progress.buildWarning();
@@ -52,6 +56,8 @@ void PageRun::placeEntries()
     }
     closeLastFolder();
     m_writer->drain();
+    if (m_images)
+        m_images->writeListsWith({});
     m_writer.reset();
     // What was read ahead for files that did not come goes.
     m_schedule->cancel();

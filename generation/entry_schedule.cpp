@@ -25,6 +25,7 @@ EntrySchedule::EntrySchedule(FileSystem &fs, ListedFiles &listed, Progress &prog
         if (const std::optional<FileId> id = folderId(folderPart(path)))
             m_resourceFolders.append(*id);
     m_imagesEarly = imagesMayComeEarly();
+    m_aheadAllowed = m_imagesEarly && m_fs.placesAhead();
 }
 
 bool EntrySchedule::events()
@@ -82,7 +83,8 @@ std::optional<EntrySchedule::Entry> EntrySchedule::next()
         }
         return done;
     }
-    m_listed.wrote(done.copy);
+    if (!m_copy.recorded())
+        m_listed.wrote(done.copy);
     const bool fills = fillsFolder(done.position);
     const int folder = fills ? done.folder + 1 : done.folder;
     const int position = fills ? 1 : done.position + 1;
@@ -131,7 +133,9 @@ bool EntrySchedule::startCopy(const Upcoming &next, const ListedFile &file, int 
     // that name (a link to one) is left alone, and the folder's copies fail.
     if (position == 1) {
         const QString album = m_settings.output + naming::albumFolder(folder, m_settings.upper);
-        if (!m_listed.holds(album)) {
+        if (m_madeAhead.contains(folder)) {
+            m_madeFolder = folder;
+        } else if (!m_listed.holds(album)) {
             if (!m_fs.makeDir(album)) {
                 m_madeFolder = folder;
                 m_listed.madeFolder(album);
@@ -202,7 +206,7 @@ void EntrySchedule::stageAhead()
         for (const bool inCase : {up, !up})
             if (const QString renamed = renamedEntry(entry, inCase); !names.contains(renamed))
                 names.append(renamed);
-        m_copy.stage(m_stagedUpTo, names, likelyCopy(m_stagedUpTo, entry));
+        m_copy.stage(m_stagedUpTo, names, likelyCopy(m_stagedUpTo, entry), mayNameAhead(m_stagedUpTo, entry));
         // The sources of the folders' images are known once the first folder had them.
         for (; m_closings > 0 && m_imagesStagedFor <= (m_stagedUpTo + 1) / perFolder; ++m_imagesStagedFor) {
             const QStringList &images = naming::folderImages();
@@ -221,11 +225,41 @@ QString EntrySchedule::likelyCopy(int index, const QString &listed) const
     const bool up = m_settings.upper;
     const int perFolder = qMax(1, int(std::ceil(m_settings.maxFiles)));
     const qint64 place = qint64(m_started.folder - 1) * perFolder + m_started.position - 1 + index - m_started.index;
-    const int folder = int(place / perFolder) + 1;
+    const int folder = likelyFolder(index);
     if (folder > naming::maxFolder)
         return QString();
     return m_settings.output + naming::albumFolder(folder, up) + u'/'
         + naming::copyName(int(place % perFolder) + 1, naming::copyExtension(listed, up), up);
+}
+
+int EntrySchedule::likelyFolder(int index) const
+{
+    const int perFolder = qMax(1, int(std::ceil(m_settings.maxFiles)));
+    const qint64 place = qint64(m_started.folder - 1) * perFolder + m_started.position - 1 + index - m_started.index;
+    return int(qMin<qint64>(place / perFolder + 1, naming::maxFolder + 1));
+}
+
+// Whether the copy of an entry may be named at its likely place before its turn: where
+// every entry lies outside the album folders and the resource set, and its place is in a
+// folder this build makes (one a later file takes is made now). A copy that would be named
+// as a picture page is not: the page writer writes those names.
+bool EntrySchedule::mayNameAhead(int index, const QString &listed)
+{
+    if (!m_aheadAllowed || naming::copyExtension(listed, false) == QStringLiteral("htm"))
+        return false;
+    const int folder = likelyFolder(index);
+    if (folder > naming::maxFolder || folder < m_started.folder || m_notMadeAhead.contains(folder))
+        return false;
+    if (folder == m_started.folder || m_madeAhead.contains(folder))
+        return true;
+    const QString album = m_settings.output + naming::albumFolder(folder, m_settings.upper);
+    if (m_fs.kind(album) == PathKind::Missing && !m_listed.holds(album) && !m_fs.makeDir(album)) {
+        m_madeAhead.insert(folder);
+        m_listed.madeFolder(album);
+        return true;
+    }
+    m_notMadeAhead.insert(folder);
+    return false;
 }
 
 // Whether the next file can be taken before the running copy ends and the current file's
@@ -338,6 +372,13 @@ FsError EntrySchedule::folderImage(int image, const QString &source, const QStri
 
 void EntrySchedule::folderClosed() { ++m_closings; }
 
-void EntrySchedule::cancel() { m_copy.cancel(); }
+void EntrySchedule::cancel()
+{
+    m_copy.cancel();
+    // A folder made ahead for files whose turn did not come goes again, empty now.
+    for (const int folder : std::as_const(m_madeAhead))
+        if (folder > m_started.folder)
+            m_fs.removeEmptyDir(m_settings.output + naming::albumFolder(folder, m_settings.upper));
+}
 
 }  // namespace gal

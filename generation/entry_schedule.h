@@ -112,6 +112,8 @@ private:
     bool beginCopy(const QString &name, int folder, int position, const ListedFile &file);
     void stageAhead();
     QString likelyCopy(int index, const QString &listed) const;
+    int likelyFolder(int index) const;
+    bool mayNameAhead(int index, const QString &listed);
     bool mayTakeAhead(const Upcoming &next, const QString &albumPath, ListedFile &file);
     bool imagesMayComeEarly();
     std::optional<FileId> folderId(const QString &folder);
@@ -146,6 +148,11 @@ private:
     int m_imagesStagedFor = 1;  // the folder closings whose images are read ahead, up to
     QStringList m_imageSources;  // the folder images' sources, once a folder had them
     bool m_imagesEarly = false;
+    // Small copies are named ahead of their turn (see CopyPipeline) into the album folders
+    // the build makes, made ahead for them; those whose turn does not come are removed.
+    bool m_aheadAllowed = false;
+    QSet<int> m_madeAhead;
+    QSet<int> m_notMadeAhead;  // there already, or refused
     // What the copies, the pages and the closings write to and read from, for mayTakeAhead.
     QList<FileId> m_resourceFolders;
     QHash<QString, FileId> m_folderIds;

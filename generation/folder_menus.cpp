@@ -25,9 +25,8 @@ void PageRun::Copia_Pulsanti()
         const QString &name = images.at(i);
         const QString source = m_resources.source(name);
         const QString destination = Cartella_Album + u'/' + inCase(name, upper());
-        FsError e = m_schedule->folderImage(i, source, destination);
-        if (!e)
-            m_listed.wrote(destination);
+        // Into the site's record as it is copied.
+        const FsError e = m_schedule->folderImage(i, source, destination);
         if (e)
             pagesFailure(QStringLiteral("Errore nella copia dell'immagine ") + name + QStringLiteral("\r\nERR=")
                          + errText(e) + QStringLiteral("\r\rCopia ") + source + u' ' + destination);

@@ -144,6 +144,24 @@ void ImageMaker::folderClosed(int folder, const QString &albumPath)
     if (f.pending > 0)
         return;  // the worker that finishes its last file writes the list
     if (m_workers.empty() || m_cancel) {
+        if (m_beside && !m_cancel) {
+            // Made here, written beside the build.
+            const auto it = m_folders.find(folder);
+            const Folder done = std::move(it->second);
+            m_folders.erase(it);
+            recordAlbum(folder, done.albumPath, done.results, done.facts, m_albums);
+            ++m_writingLists;
+            lock.unlock();
+            m_beside(folder,
+                     [this, list = done.albumPath + u'/' + naming::imagesData(m_upper),
+                      data = imagesData(done.results, done.facts)] {
+                         place(list, data);
+                         std::lock_guard written(m_mutex);
+                         --m_writingLists;
+                         m_changed.notify_all();
+                     });
+            return;
+        }
         writeList(lock, folder);
         return;
     }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -59,6 +60,10 @@ public:
     void waitForRoom(int ms);
     // No more files come for this folder.
     void folderClosed(int folder, const QString &albumPath);
+    // Where a folder's list is due at its closing, on the caller's thread, it is handed to
+    // `beside` to write (the site's writer, by folder); none: written there and then.
+    using Beside = std::function<void(int folder, std::function<void()> write)>;
+    void writeListsWith(Beside beside) { m_beside = std::move(beside); }
     // True once every job added is done and the lists of the closed folders are written.
     bool waitUntilDone(int ms);
     // Stops soon: no further job is started, the images being decoded are given up; the
@@ -151,6 +156,7 @@ private:
     std::map<int, folderdata::Album> m_albums;
     QString m_cacheFolder;
     int m_writingLists = 0;
+    Beside m_beside;
     bool m_ending = false;
 
     mutable std::mutex m_failureMutex;

@@ -55,6 +55,13 @@ public:
         noteWritten(path);
     }
 
+    // A file the build wrote and then moved away or removed, before its turn came.
+    void forget(const QString &path) const
+    {
+        if (m_record)
+            m_record->forget(path);
+    }
+
     // An album folder that this build made: nothing is in it but what the build wrote
     // there, so whether a name in it holds the file it is to get (see up_to_date.h) needs
     // no look at the disk. Only that question: every write still meets whatever it finds.

@@ -179,6 +179,10 @@ public:
     // the staged bytes are spent.
     virtual FsError placeCopy(StagedCopy &staged, const QString &src, const QString &dst,
                               const ExistingCheck &existing = {}) = 0;
+    // Whether a build may name the copies read ahead at the places they are likely to take,
+    // before their turn (see CopyPipeline): a file system whose failures come at set
+    // places in a build's order (a test's) says no.
+    virtual bool placesAhead() const { return true; }
     // Renames without replacing: a destination that exists fails with FileExists.
     virtual FsError rename(const QString &from, const QString &to) = 0;
     // Makes one folder; an existing folder is an error (FileExists). A symbolic link of

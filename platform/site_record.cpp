@@ -269,6 +269,17 @@ void SiteRecord::wrote(const QString &path, bool webImage)
         flushJournal();
 }
 
+void SiteRecord::forget(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    const QString key = relative(path);
+    if (key.isEmpty() || !m_entries.remove(key))
+        return;
+    m_thisBuild.remove(key);
+    if (m_foldedMade)
+        m_folded.remove(key.toCaseFolded(), key);
+}
+
 bool SiteRecord::save()
 {
     std::lock_guard lock(m_mutex);

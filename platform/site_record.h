@@ -52,6 +52,9 @@ public:
     // or a folder's list of images. Its line is added to the record's file within a few
     // files or journalDelay, so that a build that is killed leaves its files recorded.
     void wrote(const QString &path, bool webImage = false);
+    // A file the build wrote and then moved or removed itself: its name is no longer the
+    // program's, unless written again.
+    void forget(const QString &path);
     // Writes the record: what is still there as the program left it, with what was written.
     bool save();
 

@@ -159,6 +159,11 @@ public:
     FsError writeWhole(const QString &path, const QByteArray &data) override;
     FsError copyWhole(const QString &source, const QString &path) override;
 
+    // Copies named ahead of their turn, as the real file system allows: off, so that a
+    // fault set for a copy meets that copy at its turn.
+    bool placeAhead = false;
+    bool placesAhead() const override { return placeAhead; }
+
     QString programDir;  // empty: the real program folder
     QString homeDir;  // empty: the real home folder
     QString picturesDir;  // empty: the real pictures folder
