@@ -292,8 +292,10 @@ void CopyPipeline::placeAhead(Job &job, const QString &source)
 {
     if (!m_listed.knownAbsent(job.destination))
         return;
-    const FsError e =
-        m_fs.placeCopy(*job.staged, source, job.destination, [](const QString &) { return fsError(err::FileExists); });
+    // Whatever is found under the name stays, and the copy waits for its turn.
+    const FsError e = m_fs.placeCopy(*job.staged, source, job.destination, [this](const QString &path) {
+        return m_fs.status(path, false).size >= 0 ? fsError(err::FileExists) : FsError{};
+    });
     if (e) {
         // Spent: the turn copies afresh, and meets the failure, if it is one, itself.
         job.staged.reset();

@@ -1,12 +1,16 @@
 // The album folders beside the page: the copies, the picture pages, the menus that chain
 // the folders, their failures and the safety of the files the build reads.
+#include "platform/text_rules.h"
 #include "tests/site_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <unistd.h>
 
 namespace gal::test {
@@ -596,6 +600,79 @@ TEST(AlbumFolders, OddExtensionsStayInsideTheFolder)
         EXPECT_EQ(page[1].count('"'), 2) << page[1].toStdString();
         EXPECT_EQ(menu.images[p - 1], copies[p - 1]);
     }
+}
+
+// Small copies are named ahead of their turn in the album folders the build makes. Where
+// copies fail, those named ahead move to the places they take after all, and those whose
+// turn does not come go: the site, its record, the messages and the listed files are those
+// of copies named at their turns.
+TEST(AlbumFolders, CopiesNamedAheadGiveTheSiteOfCopiesAtTheirTurns)
+{
+    struct Built {
+        QStringList messages;
+        QStringList listed;
+        std::map<QString, QByteArray> site;
+        QByteArrayList recorded;
+        QStringList renamedCopies;
+    };
+    const auto build = [](bool ahead, bool upper, int count) {
+        SiteFixture s;
+        for (int i = 1; i <= 40; ++i)
+            s.addFile(QStringLiteral("foto/f%1.jpg").arg(i, 2, 10, QChar(u'0')));
+        // At every attempt: the second file, the fourth and fifth (the last of a folder
+        // and the first of the next one), the 23rd and the last.
+        for (const int failing : {2, 4, 5, 23, 40}) {
+            // Under the name listed, and the one the build renames it to: the copy read
+            // ahead reads the file under the one, the copy at its turn under the other.
+            const QString name = QStringLiteral("f%1.jpg").arg(failing, 2, 10, QChar(u'0'));
+            for (const QString &file : {name, inCase(name, upper)})
+                s.f.fakes.fs.fail(FaultyFileSystem::Copy, FaultyFileSystem::Source, s.root() + "/foto/" + file,
+                                  err::DeviceIO);
+        }
+        s.f.fakes.fs.placeAhead = ahead;
+        if (upper)
+            s.upperCase();
+        s.setBox(TextBox::txtMAX_N_FILES, "4");
+        s.setBox(TextBox::txtNUM_FILE, QString::number(count));
+        const QString out = s.root() + "/out/";
+        QDir().mkpath(out);
+        s.build(out + "index.htm");
+        Built b;
+        for (const QString &text : s.f.fakes.messages.texts())
+            b.messages.append(QString(text).replace(s.root(), "$"));
+        b.listed = filesIn(s.root() + "/foto");
+        for (QDirIterator it(out, QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString path = it.next();
+            b.site[QDir(out).relativeFilePath(path)] = QFileInfo(path).isDir() ? "folder" : readFile(path);
+        }
+        // The record's names, without the sizes and times.
+        for (const QByteArray &line : readFile(out + ".galventorium-sito").split('\n'))
+            b.recorded.append(line.mid(line.lastIndexOf(' ') + 1));
+        b.site.erase(".galventorium-sito");
+        std::sort(b.recorded.begin(), b.recorded.end());
+        b.renamedCopies = s.f.fakes.fs.log.filter(
+            QRegularExpression("^rename \\S*img_\\S* \\S*img_", QRegularExpression::CaseInsensitiveOption));
+        return b;
+    };
+    // The whole list, and a count box that ends the build in the middle of a folder.
+    for (const int count : {40, 30})
+        for (const bool upper : {false, true}) {
+            const Built atTurns = build(false, upper, count);
+            const Built ahead = build(true, upper, count);
+            const std::string name = (upper ? "upper case, " : "lower case, ") + std::to_string(count);
+            EXPECT_EQ(ahead.messages, atTurns.messages) << name;
+            EXPECT_EQ(ahead.listed, atTurns.listed) << name;
+            EXPECT_EQ(ahead.recorded, atTurns.recorded) << name;
+            EXPECT_EQ(ahead.site.size(), atTurns.site.size()) << name;
+            for (const auto &[path, bytes] : atTurns.site)
+                EXPECT_EQ(ahead.site.count(path) ? ahead.site.at(path) : "(missing)", bytes)
+                    << name << " " << path.toStdString();
+            EXPECT_TRUE(atTurns.renamedCopies.isEmpty()) << name;
+            // The copies named ahead of the failures moved.
+            EXPECT_FALSE(ahead.renamedCopies.isEmpty()) << name;
+        }
 }
 
 }  // namespace

@@ -114,8 +114,8 @@ TEST_P(EndingABuild, LeavesAWorkingSite)
     const QString lastAlbum = out + naming::albumFolder(folders, upper) + u'/';
     const int inLast = int(e.placed.size()) - (folders - 1) * perFolder;
     EXPECT_FALSE(QFileInfo::exists(lastAlbum + naming::copyName(inLast + 1, inCase("jpg", upper), upper)));
-    EXPECT_FALSE(QFileInfo::exists(out + naming::albumFolder(folders + 1, upper) + u'/'
-                                   + naming::copyName(1, inCase("jpg", upper), upper)));
+    // No folder beyond, not even an empty one.
+    EXPECT_FALSE(QFileInfo::exists(out + naming::albumFolder(folders + 1, upper)));
 
     // The user's files: the ones taken under their new names, the others untouched.
     QStringList sources = QDir(foto).entryList(QDir::Files);

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace gal {
 
@@ -159,10 +160,11 @@ public:
     FsError writeWhole(const QString &path, const QByteArray &data) override;
     FsError copyWhole(const QString &source, const QString &path) override;
 
-    // Copies named ahead of their turn, as the real file system allows: off, so that a
-    // fault set for a copy meets that copy at its turn.
-    bool placeAhead = false;
-    bool placesAhead() const override { return placeAhead; }
+    // Copies named ahead of their turn, as the real file system allows, unless a fault is
+    // set: a fault set for a copy meets that copy at its turn. A test may say either way
+    // (a fault set for every copy of a file is met at its turn all the same).
+    std::optional<bool> placeAhead;
+    bool placesAhead() const override { return placeAhead.value_or(faults.isEmpty()); }
 
     QString programDir;  // empty: the real program folder
     QString homeDir;  // empty: the real home folder
