@@ -48,9 +48,12 @@ void CopyPipeline::push(const JobPtr &job, bool first, bool soon)
             m_staged.insert(job->key, job);
         // Reading ahead is woken for a few files at a time, which spares a wake-up per
         // small file; a copy due within those few files (the first ones of a build) wakes
-        // it at once, as does a wait for one of them (waitFor).
-        wake = wake || m_queue.size() >= wakeBatch
+        // it at once, as does a wait for one of them (waitFor), and one that is wanted soon
+        // wakes a worker that has nothing to do. A worker at work needs no wake-up: it takes
+        // the next job as it ends one.
+        wake = wake || soon || m_queue.size() >= wakeBatch
             || (job->key >= m_turn.key && job->key - m_turn.key < qint64(wakeBatch));
+        wake = wake && m_idle > 0;
     }
     if (wake)
         m_work.notify_one();
@@ -403,7 +406,9 @@ void CopyPipeline::run()
     const size_t slot = m_running.size();
     m_running.push_back(nullptr);
     for (;;) {
+        ++m_idle;
         m_work.wait(lock, [this] { return m_ending || !m_queue.empty(); });
+        --m_idle;
         if (m_ending)
             return;
         JobPtr job = m_queue.front();

@@ -172,6 +172,7 @@ private:
     std::atomic<bool> m_stop = false;
     std::vector<std::thread> m_threads;
     std::vector<JobPtr> m_running;  // each worker's job, while it works on one
+    int m_idle = 0;  // workers waiting for a job
     int m_placedStaged = 0;
     int m_copiedAfresh = 0;
     int m_leftAlone = 0;

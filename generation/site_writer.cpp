@@ -46,12 +46,23 @@ void SiteWriter::write(int lane, Work work, Done done)
     } else {
         task->work = std::move(work);
         Lane &to = *m_lanes[size_t(std::max(lane, 0)) % m_lanes.size()];
+        task->lane = &to;
+        Lane *wake = nullptr;
+        Lane *wakeLast = nullptr;
         {
             std::lock_guard lock(m_mutex);
             m_pending.push_back(task);
             to.queue.push_back(task);
+            if (to.waiting && to.queue.size() >= wakeBatch)
+                wake = &to;
+            if (m_lastLane && m_lastLane != &to && m_lastLane->waiting && !m_lastLane->queue.empty())
+                wakeLast = m_lastLane;
+            m_lastLane = &to;
         }
-        to.wake.notify_one();
+        if (wake)
+            wake->wake.notify_one();
+        if (wakeLast)
+            wakeLast->wake.notify_one();
     }
     collect();
     // A build far ahead of its writes waits for the oldest: what waits is held in memory.
@@ -90,6 +101,8 @@ bool SiteWriter::seeToOldest(bool wait)
         if (!m_pending.front()->finished) {
             if (!wait)
                 return false;
+            if (Lane *lane = m_pending.front()->lane)
+                lane->wake.notify_one();
             m_finished.wait(lock, [&] { return m_pending.front()->finished; });
         }
         task = m_pending.front();
@@ -107,16 +120,21 @@ void SiteWriter::run(Lane &lane)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        lane.waiting = true;
+        // Woken for a few writes, by a build waiting for one, or at the end.
         lane.wake.wait(lock, [&] { return m_ending || !lane.queue.empty(); });
+        lane.waiting = false;
         if (lane.queue.empty())
             return;
         TaskPtr task = lane.queue.front();
         lane.queue.pop_front();
         lock.unlock();
         task->work();
-        task->work = nullptr;
         lock.lock();
         task->finished = true;
+        // What the work holds is let go on the build's thread, which made it: memory goes
+        // back where it came from.
+        task.reset();
         m_finished.notify_all();
     }
 }

@@ -40,6 +40,9 @@ public:
     static constexpr int maxThreads = 8;
     // Writes given and not yet seen to, at most: a build that is ahead waits for the oldest.
     static constexpr size_t maxPending = 256;
+    // A thread that waits is woken for a few writes at once, or once the build has gone on
+    // to another lane: a wake-up costs about what a small write does.
+    static constexpr size_t wakeBatch = 16;
 
     void write(int lane, Work work, Done done);
     // Sees to the writes that have ended, up to the first that has not.
@@ -48,15 +51,18 @@ public:
     void drain();
 
 private:
+    struct Lane;
     struct Task {
         Work work;
         Done done;
+        Lane *lane = nullptr;
         bool finished = false;
     };
     using TaskPtr = std::shared_ptr<Task>;
     struct Lane {
         std::deque<TaskPtr> queue;
         std::condition_variable wake;
+        bool waiting = false;  // its thread sleeps
     };
 
     void run(Lane &lane);
@@ -69,6 +75,7 @@ private:
     std::vector<std::unique_ptr<Lane>> m_lanes;
     std::vector<std::thread> m_threads;
     std::deque<TaskPtr> m_pending;  // in the order given
+    Lane *m_lastLane = nullptr;  // the lane written to last
     bool m_ending = false;
     bool m_seeing = false;  // a `done` runs: a drain from it waits for nothing
 };
