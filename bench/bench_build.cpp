@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace {
 
 int fileCount = 2000;
@@ -197,6 +199,9 @@ int main(int argc, char **argv)
         window.controls().setEnabled(gal::Button::Command1, true);
         bench.messages.clear();
         counter.paints = 0;
+        // Each timed step starts with what the one before wrote on the disk, so that none of
+        // them waits for the writing back of another's files.
+        ::sync();
         QElapsedTimer timer;
         timer.start();
         window.Command1_Click();
@@ -210,6 +215,7 @@ int main(int argc, char **argv)
         const QString copy = work.path() + QStringLiteral("/copia_%1").arg(round);
         const auto [seconds, paints] = build(out);
 
+        ::sync();
         QElapsedTimer timer;
         timer.start();
         const int rc = QProcess::execute("cp", {"-r", source, copy});
@@ -240,6 +246,7 @@ int main(int argc, char **argv)
     for (int round = 1; round <= rounds; ++round) {
         const QString alone = work.path() + QStringLiteral("/copie_%1").arg(round);
         QDir().mkpath(alone);
+        ::sync();
         aloneTimes.append(copiesAlone(bench.fs, files, alone));
         QDir(alone).removeRecursively();
     }
