@@ -132,16 +132,7 @@ void PageRun::writeWhole(const QString &path, QByteArray bytes, std::function<vo
     m_writer->write(
         N_Cartella,
         [&fs = m_platform.fs, &listed = m_listed, path, bytes = std::move(bytes), outcome] {
-            if (uptodate::holds(fs, listed, path, bytes))
-                return;
-            std::unique_ptr<LineWriter> writer = fs.create(path, outcome.get(), listed.giveWayTo(bytes));
-            if (!writer)
-                return;
-            if (!bytes.isEmpty())
-                writer->writeLines(bytes);
-            *outcome = writer->close();
-            if (!*outcome)
-                listed.wrote(path);
+            *outcome = uptodate::writeUnlessHeld(fs, listed, path, bytes);
         },
         [outcome, told = std::move(told)] { told(*outcome); });
 }

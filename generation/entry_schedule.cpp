@@ -223,20 +223,22 @@ void EntrySchedule::stageAhead()
 QString EntrySchedule::likelyCopy(int index, const QString &listed) const
 {
     const bool up = m_settings.upper;
-    const int perFolder = qMax(1, int(std::ceil(m_settings.maxFiles)));
-    const qint64 place = qint64(m_started.folder - 1) * perFolder + m_started.position - 1 + index - m_started.index;
     const int folder = likelyFolder(index);
     if (folder > naming::maxFolder)
         return QString();
     return m_settings.output + naming::albumFolder(folder, up) + u'/'
-        + naming::copyName(int(place % perFolder) + 1, naming::copyExtension(listed, up), up);
+        + naming::copyName(int(likelyPlace(index) % placesPerFolder()) + 1, naming::copyExtension(listed, up), up);
+}
+
+// The place among all places of the album folders, from 0.
+qint64 EntrySchedule::likelyPlace(int index) const
+{
+    return qint64(m_started.folder - 1) * placesPerFolder() + m_started.position - 1 + index - m_started.index;
 }
 
 int EntrySchedule::likelyFolder(int index) const
 {
-    const int perFolder = qMax(1, int(std::ceil(m_settings.maxFiles)));
-    const qint64 place = qint64(m_started.folder - 1) * perFolder + m_started.position - 1 + index - m_started.index;
-    return int(qMin<qint64>(place / perFolder + 1, naming::maxFolder + 1));
+    return int(qMin<qint64>(likelyPlace(index) / placesPerFolder() + 1, naming::maxFolder + 1));
 }
 
 // Whether the copy of an entry may be named at its likely place before its turn: where

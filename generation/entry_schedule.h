@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -112,7 +113,10 @@ private:
     bool beginCopy(const QString &name, int folder, int position, const ListedFile &file);
     void stageAhead();
     QString likelyCopy(int index, const QString &listed) const;
+    qint64 likelyPlace(int index) const;
     int likelyFolder(int index) const;
+    // Files an album folder takes, for the likely places.
+    int placesPerFolder() const { return qMax(1, int(std::ceil(m_settings.maxFiles))); }
     bool mayNameAhead(int index, const QString &listed);
     bool mayTakeAhead(const Upcoming &next, const QString &albumPath, ListedFile &file);
     bool imagesMayComeEarly();

@@ -50,16 +50,11 @@ void PageRun::writeSiteData()
 {
     const QString path = m_state.Path_Output + naming::siteData(upper());
     const QByteArray text = m_images->siteData();
-    if (m_listed.holds(path) || uptodate::holds(m_platform.fs, m_listed, path, text))
+    if (m_listed.holds(path))
         return;
     // Through the file system's guard, as the menus: a file there that this program did not
     // write is kept aside. The index's buttons work without it, so a failure is no message.
-    FsError failure;
-    if (std::unique_ptr<LineWriter> writer = m_platform.fs.create(path, &failure, m_listed.giveWayTo(text))) {
-        writer->writeLines(text);
-        if (!writer->close())
-            m_listed.wrote(path);
-    }
+    uptodate::writeUnlessHeld(m_platform.fs, m_listed, path, text);
 }
 
 // The images made so far, once there are pictures among the files, out of the files handed

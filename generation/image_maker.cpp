@@ -144,25 +144,8 @@ void ImageMaker::folderClosed(int folder, const QString &albumPath)
     if (f.pending > 0)
         return;  // the worker that finishes its last file writes the list
     if (m_workers.empty() || m_cancel) {
-        if (m_beside && !m_cancel) {
-            // Made here, written beside the build.
-            const auto it = m_folders.find(folder);
-            const Folder done = std::move(it->second);
-            m_folders.erase(it);
-            recordAlbum(folder, done.albumPath, done.results, done.facts, m_albums);
-            ++m_writingLists;
-            lock.unlock();
-            m_beside(folder,
-                     [this, list = done.albumPath + u'/' + naming::imagesData(m_upper),
-                      data = imagesData(done.results, done.facts)] {
-                         place(list, data);
-                         std::lock_guard written(m_mutex);
-                         --m_writingLists;
-                         m_changed.notify_all();
-                     });
-            return;
-        }
-        writeList(lock, folder);
+        // Made here; written beside the build where it has a writer.
+        writeList(lock, folder, m_beside && !m_cancel);
         return;
     }
     // Written by a worker too, off the build's way.
@@ -176,7 +159,7 @@ void ImageMaker::folderClosed(int folder, const QString &albumPath)
 
 // Called with the lock held, for a closed folder whose files are all done; the list is
 // written without the lock.
-void ImageMaker::writeList(std::unique_lock<std::mutex> &lock, int folder)
+void ImageMaker::writeList(std::unique_lock<std::mutex> &lock, int folder, bool beside)
 {
     const auto it = m_folders.find(folder);
     if (it == m_folders.end())
@@ -186,12 +169,19 @@ void ImageMaker::writeList(std::unique_lock<std::mutex> &lock, int folder)
     recordAlbum(folder, done.albumPath, done.results, done.facts, m_albums);
     ++m_writingLists;
     lock.unlock();
-    const QString list = done.albumPath + u'/' + naming::imagesData(m_upper);
     // A list that cannot be written leaves the folder's pages without their images.
-    place(list, imagesData(done.results, done.facts));
+    auto write = [this, list = done.albumPath + u'/' + naming::imagesData(m_upper),
+                  data = imagesData(done.results, done.facts)] {
+        place(list, data);
+        std::lock_guard written(m_mutex);
+        --m_writingLists;
+        m_changed.notify_all();
+    };
+    if (beside)
+        m_beside(folder, std::move(write));
+    else
+        write();
     lock.lock();
-    --m_writingLists;
-    m_changed.notify_all();
 }
 
 bool ImageMaker::waitUntilDone(int ms)

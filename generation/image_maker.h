@@ -128,7 +128,8 @@ private:
     // Read once per picture: kept in the cache beside its web images, under the key its
     // images came by (none where the listed file no longer holds the copy's bytes).
     metadata::Metadata metadataOf(const Job &job, const QByteArray &key) const;
-    void writeList(std::unique_lock<std::mutex> &lock, int folder);
+    // beside: handed to m_beside to write.
+    void writeList(std::unique_lock<std::mutex> &lock, int folder, bool beside = false);
     void reserve(qint64 bytes);
     void release(qint64 bytes);
 

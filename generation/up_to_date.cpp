@@ -106,6 +106,22 @@ bool holds(FileSystem &fs, const ListedFiles &listed, const QString &path, const
     return mayKeep(listed, there) && there.size == bytes.size() && fs.holdsBytes(path, bytes);
 }
 
+FsError writeUnlessHeld(FileSystem &fs, const ListedFiles &listed, const QString &path, const QByteArray &bytes)
+{
+    if (holds(fs, listed, path, bytes))
+        return {};
+    FsError failure;
+    std::unique_ptr<LineWriter> writer = fs.create(path, &failure, listed.giveWayTo(bytes));
+    if (!writer)
+        return failure;
+    if (!bytes.isEmpty())
+        writer->writeLines(bytes);
+    failure = writer->close();
+    if (!failure)
+        listed.wrote(path);
+    return failure;
+}
+
 std::unique_ptr<LineWriter> keepingSame(FileSystem &fs, const ListedFiles &listed, const QString &path, FsError *error)
 {
     const EntryStatus there = fs.status(path, false);

@@ -26,6 +26,12 @@ bool copyCurrent(FileSystem &fs, const ListedFiles &listed, const QString &sourc
 // A file that the build writes whole is up to date when it holds exactly these bytes.
 bool holds(FileSystem &fs, const ListedFiles &listed, const QString &path, const QByteArray &bytes);
 
+// A file of the site written whole from these bytes, unless it holds them already: a new
+// file (FileSystem::create), a file of the user's at the name kept aside first
+// (ListedFiles::giveWayTo), and what was written recorded. The failure of the file's own
+// write; none for a file left as it was.
+FsError writeUnlessHeld(FileSystem &fs, const ListedFiles &listed, const QString &path, const QByteArray &bytes);
+
 // FileSystem::replace for a file written line by line (the page), which leaves the file
 // there as it is while the lines come out its very bytes: the replacing file is made only
 // at the first difference (or at a close that comes short of the old end), and that

@@ -912,19 +912,30 @@ PathKind RealFileSystem::kind(const QString &path, FileId *id)
     return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
-EntryStatus entryStatus(const QString &path, bool followLinks)
+namespace {
+
+// What a stat tells of an entry, but for `writable`.
+EntryStatus statusOf(const struct stat &st)
 {
     EntryStatus status;
-    struct stat st;
-    const QByteArray p = native(path);
-    if (path.isEmpty() || (followLinks ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st)) != 0)
-        return status;
     status.regular = S_ISREG(st.st_mode);
     status.folder = S_ISDIR(st.st_mode);
     status.names = quint64(st.st_nlink);
     status.size = qint64(st.st_size);
     status.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     status.id = {quint64(st.st_dev), quint64(st.st_ino)};
+    return status;
+}
+
+}  // namespace
+
+EntryStatus entryStatus(const QString &path, bool followLinks)
+{
+    struct stat st;
+    const QByteArray p = native(path);
+    if (path.isEmpty() || (followLinks ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st)) != 0)
+        return {};
+    EntryStatus status = statusOf(st);
     status.writable = (status.regular || status.folder) && ::faccessat(AT_FDCWD, p.constData(), W_OK, AT_EACCESS) == 0;
     return status;
 }
@@ -1052,14 +1063,8 @@ FsError RealFileSystem::listAll(const QString &folder,
             continue;
         struct stat st;
         EntryStatus status;
-        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            status.regular = S_ISREG(st.st_mode);
-            status.folder = S_ISDIR(st.st_mode);
-            status.names = quint64(st.st_nlink);
-            status.size = qint64(st.st_size);
-            status.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-            status.id = {quint64(st.st_dev), quint64(st.st_ino)};
-        }
+        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            status = statusOf(st);
         each(pathFromNative(d->d_name, qsizetype(std::strlen(d->d_name))), status);
     }
     ::closedir(dir);

@@ -548,15 +548,14 @@ TEST(FileSystem, AStoppedCopyLeavesNothing)
     EXPECT_EQ(readFile(dir.filePath("video.avi")), QByteArray(1 << 20, 'v'));
 }
 
-// A disk that fills in the middle of a copy, made real with a limit on the size of the
-// files the process may write (in a child process, which the limit binds alone).
-TEST(FileSystem, ACopyThatFailsHalfwayLeavesNothing)
+// A disk that fills at 64 KB, made real with a limit on the size of the files the process
+// may write, in a child process, which the limit binds alone: `write` runs there, and the
+// child's wait status tells whether it failed as a full disk (exit code 0).
+int withDiskFullAt64K(const std::function<FsError(RealFileSystem &)> &write)
 {
-    QTemporaryDir dir;
-    writeFile(dir.filePath("video.avi"), QByteArray(1 << 20, 'v'));
-    writeFile(dir.filePath("img_001.avi"), "last week's copy");
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0)
+        return -1;
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit {
@@ -565,11 +564,21 @@ TEST(FileSystem, ACopyThatFailsHalfwayLeavesNothing)
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(2);
         RealFileSystem fs;
-        const FsError e = fs.copyFile(dir.filePath("video.avi"), dir.filePath("img_001.avi"));
-        ::_exit(e.number == err::DiskFull ? 0 : 3);
+        ::_exit(write(fs).number == err::DiskFull ? 0 : 3);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
+    return status;
+}
+
+// A disk that fills in the middle of a copy.
+TEST(FileSystem, ACopyThatFailsHalfwayLeavesNothing)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("video.avi"), QByteArray(1 << 20, 'v'));
+    writeFile(dir.filePath("img_001.avi"), "last week's copy");
+    const int status = withDiskFullAt64K(
+        [&](RealFileSystem &fs) { return fs.copyFile(dir.filePath("video.avi"), dir.filePath("img_001.avi")); });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy did not fail as a full disk: " << status;
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("img_001.avi"))) << "half a copy under the copy's name";
     EXPECT_EQ(readFile(dir.filePath("video.avi")), QByteArray(1 << 20, 'v'));
@@ -654,21 +663,9 @@ TEST(FileSystem, AWholeFileThatFailsHalfwayLeavesTheOldOne)
 {
     QTemporaryDir dir;
     writeFile(dir.filePath("img_001_schermo.jpg"), "last week's image");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit {
-            64 << 10, 64 << 10
-        };
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(2);
-        RealFileSystem fs;
-        const FsError e = fs.writeWhole(dir.filePath("img_001_schermo.jpg"), QByteArray(1 << 20, 's'));
-        ::_exit(e.number == err::DiskFull ? 0 : 3);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = withDiskFullAt64K([&](RealFileSystem &fs) {
+        return fs.writeWhole(dir.filePath("img_001_schermo.jpg"), QByteArray(1 << 20, 's'));
+    });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail as a full disk: " << status;
     EXPECT_EQ(readFile(dir.filePath("img_001_schermo.jpg")), "last week's image");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"img_001_schermo.jpg"});
