@@ -256,8 +256,10 @@ void CopyPipeline::cancel()
     std::unique_lock lock(m_mutex);
     m_stop = true;
     m_queue.clear();
-    if (m_turnStaged)
-        m_staged.insert(m_turnStaged->key, std::exchange(m_turnStaged, nullptr));
+    if (m_turnStaged) {
+        const qint64 key = m_turnStaged->key;
+        m_staged.insert(key, std::exchange(m_turnStaged, nullptr));
+    }
     dropStaged(lock);
     // The workers end what they are reading: the stop makes it quick.
     for (;;) {
