@@ -363,12 +363,28 @@ CopyPipeline::JobPtr CopyPipeline::take(qint64 key)
     return m_staged.take(key);
 }
 
-bool CopyPipeline::waitFor(const Job &job, const std::function<bool()> &between)
+bool CopyPipeline::waitFor(Job &job, const std::function<bool()> &between)
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         if (job.done)
             return true;
+        // Bytes in memory that no worker has taken yet are named here: a worker woken for
+        // them may take longer to come than the naming does.
+        if (job.toPlace && job.toPlace->staged && job.toPlace->staged->quickToPlace) {
+            const auto queued =
+                std::find_if(m_queue.begin(), m_queue.end(), [&](const JobPtr &j) { return j.get() == &job; });
+            if (queued != m_queue.end()) {
+                const JobPtr mine = *queued;
+                m_queue.erase(queued);
+                lock.unlock();
+                work(*mine);
+                lock.lock();
+                finish(lock, *mine);
+                m_done.notify_all();
+                return true;
+            }
+        }
         if (!m_queue.empty())
             m_work.notify_all();
     }
@@ -419,16 +435,21 @@ void CopyPipeline::run()
         lock.unlock();
         work(*job);
         lock.lock();
-        job->done = true;
-        // Given up while it was named ahead: nothing of it stays.
-        if (job->dropped && !job->placedAt.isEmpty()) {
-            const QString placed = std::exchange(job->placedAt, QString());
-            lock.unlock();
-            removeAhead(placed);
-            lock.lock();
-        }
+        finish(lock, *job);
         m_running[slot] = nullptr;
         m_done.notify_all();
+    }
+}
+
+void CopyPipeline::finish(std::unique_lock<std::mutex> &lock, Job &job)
+{
+    job.done = true;
+    // Given up while it was named ahead: nothing of it stays.
+    if (job.dropped && !job.placedAt.isEmpty()) {
+        const QString placed = std::exchange(job.placedAt, QString());
+        lock.unlock();
+        removeAhead(placed);
+        lock.lock();
     }
 }
 

@@ -133,7 +133,11 @@ private:
     // and still those of the file `source` names.
     JobPtr placing(qint64 key, const QString &source, const QString &destination);
     // Waits for the job in slices; false when `between` told to stop, after the job ended.
-    bool waitFor(const Job &job, const std::function<bool()> &between);
+    bool waitFor(Job &job, const std::function<bool()> &between);
+    // A job has ended: marks it done, and removes what it named ahead where it was given
+    // up. Called with the lock held, which it may let go meanwhile; its waiters are told
+    // by the caller.
+    void finish(std::unique_lock<std::mutex> &lock, Job &job);
     FsError copyAfresh(const QString &source, const QString &destination, const std::function<bool()> &between);
     FsError place(StagedCopy &staged, const QString &source, const QString &destination);
     void placeAhead(Job &job, const QString &source);

@@ -48,17 +48,17 @@ void recordAlbum(int folder, const QString &albumPath, const Results &results,
     albums[folder] = folderdata::summary(fileNamePart(albumPath), facts, previews);
 }
 
-// glibc gives every thread that allocates a heap of its own and keeps there what it frees,
-// and it serves ever larger blocks from those heaps once large ones were freed: the pixels
-// of each build's decodes would stay with the program, build after build. Two heaps, and
-// every block of a megabyte or more straight from the system and back to it when freed.
+// glibc serves ever larger blocks from its heaps once large ones were freed: the pixels of
+// each build's decodes would stay with the program, build after build. Every block of a
+// megabyte or more comes straight from the system and goes back to it when freed, and the
+// heaps are trimmed after a build with images. The number of heaps stays glibc's (one for
+// each thread that allocates, up to eight a core): the build's threads sharing two of them
+// waited for each other's allocations at every small file, and builds of photos with as
+// many heaps as threads keep the same resident memory.
 void boundHeaps()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        ::mallopt(M_ARENA_MAX, 2);
-        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    });
+    std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 1 << 20); });
 }
 
 }  // namespace
@@ -143,8 +143,9 @@ void ImageMaker::folderClosed(int folder, const QString &albumPath)
     f.albumPath = albumPath;
     if (f.pending > 0)
         return;  // the worker that finishes its last file writes the list
-    if (m_workers.empty() || m_cancel) {
-        // Made here; written beside the build where it has a writer.
+    if (m_workers.empty() || m_cancel || m_beside) {
+        // Made here, which costs less than waking a worker for it; written beside the build
+        // where it has a writer.
         writeList(lock, folder, m_beside && !m_cancel);
         return;
     }
