@@ -198,6 +198,7 @@ CopyPipeline::JobPtr CopyPipeline::placing(qint64 key, const QString &source, co
         return nullptr;
     ++m_placedStaged;
     auto job = std::make_shared<Job>();
+    job->quick = staged->staged->quickToPlace;
     job->toPlace = staged;
     job->names = {source};
     job->destination = destination;
@@ -371,7 +372,7 @@ bool CopyPipeline::waitFor(Job &job, const std::function<bool()> &between)
             return true;
         // Bytes in memory that no worker has taken yet are named here: a worker woken for
         // them may take longer to come than the naming does.
-        if (job.toPlace && job.toPlace->staged && job.toPlace->staged->quickToPlace) {
+        if (job.quick) {
             const auto queued =
                 std::find_if(m_queue.begin(), m_queue.end(), [&](const JobPtr &j) { return j.get() == &job; });
             if (queued != m_queue.end()) {

@@ -119,6 +119,7 @@ private:
         QString placedAt;  // where it was named ahead, until its turn takes it
         bool dropped = false;  // no turn comes for it: what it named goes
         bool record = false;  // what it places goes into the site's record
+        bool quick = false;  // it places bytes in memory: a waiter may as well place them
     };
     using JobPtr = std::shared_ptr<Job>;
 
