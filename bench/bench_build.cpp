@@ -3,10 +3,11 @@
 // Prints the figures of every round, how the build's time splits into its file copies
 // alone and the rest, and, on its last line, the ratio of the medians.
 //
-//   bench_build [--files N] [--size BYTES] [--rounds R] [--workers W]
+//   bench_build [--files N] [--size BYTES] [--rounds R] [--workers W] [--writers T]
 #include "app/frmalbum.h"
 #include "bench/bench_platform.h"
 #include "generation/copy_pipeline.h"
+#include "generation/site_writer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +31,7 @@ int fileCount = 2000;
 int fileSize = 200 * 1024;
 int rounds = 5;
 int workers = gal::CopyPipeline::buildWorkers();
+int writers = gal::SiteWriter::buildThreads();
 
 void parse(const QStringList &args)
 {
@@ -40,9 +42,11 @@ void parse(const QStringList &args)
             : args[i] == u"--size"          ? &fileSize
             : args[i] == u"--rounds"        ? &rounds
             : args[i] == u"--workers"       ? &workers
+            : args[i] == u"--writers"       ? &writers
                                             : nullptr;
-        if (!target || !ok || value < 1) {
-            std::fprintf(stderr, "usage: bench_build [--files N] [--size BYTES] [--rounds R] [--workers W]\n");
+        if (!target || !ok || value < (target == &writers ? 0 : 1)) {
+            std::fprintf(stderr,
+                         "usage: bench_build [--files N] [--size BYTES] [--rounds R] [--workers W] [--writers T]\n");
             std::exit(2);
         }
         *target = value;
@@ -152,8 +156,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     parse(app.arguments());
     gal::CopyPipeline::setBuildWorkers(workers);
-    std::printf("files: %d of %d bytes, %d rounds, %d copy workers\n", fileCount, fileSize, rounds,
-                gal::CopyPipeline::buildWorkers());
+    gal::SiteWriter::setBuildThreads(writers);
+    std::printf("files: %d of %d bytes, %d rounds, %d copy workers, %d writer threads\n", fileCount, fileSize, rounds,
+                gal::CopyPipeline::buildWorkers(), gal::SiteWriter::buildThreads());
 
     QTemporaryDir work;
     if (!work.isValid())
