@@ -8,7 +8,7 @@
 
 namespace gal {
 
-std::atomic<int> CopyPipeline::s_buildWorkers = 4;
+std::atomic<int> CopyPipeline::s_buildWorkers = 2;
 
 CopyPipeline::CopyPipeline(FileSystem &fs, const ListedFiles &listed, const QString &stagingFolder, int workers)
     : m_fs(fs), m_listed(listed), m_folder(stagingFolder)

@@ -52,7 +52,7 @@ public:
     ~CopyPipeline();
 
     static constexpr int maxWorkers = 8;
-    // The worker count of the builds that start from now on (4 unless set).
+    // The worker count of the builds that start from now on (2 unless set).
     static void setBuildWorkers(int count);
     static int buildWorkers();
 

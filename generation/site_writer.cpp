@@ -6,7 +6,7 @@
 namespace gal {
 
 namespace {
-std::atomic<int> buildThreadCount = 4;
+std::atomic<int> buildThreadCount = 2;
 }
 
 void SiteWriter::setBuildThreads(int count) { buildThreadCount = std::clamp(count, 0, maxThreads); }

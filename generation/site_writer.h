@@ -34,7 +34,7 @@ public:
     SiteWriter(const SiteWriter &) = delete;
     SiteWriter &operator=(const SiteWriter &) = delete;
 
-    // The threads of the builds that start from now on (4 unless set; 0: no threads).
+    // The threads of the builds that start from now on (2 unless set; 0: no threads).
     static void setBuildThreads(int count);
     static int buildThreads();
     static constexpr int maxThreads = 8;

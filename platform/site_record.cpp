@@ -6,12 +6,15 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace gal {
 
@@ -91,8 +94,25 @@ void SiteRecord::closeJournal()
 
 QByteArray SiteRecord::line(const QString &key, const Entry &e)
 {
-    return (e.webImage ? "w " : "f ") + QByteArray::number(e.size) + ' ' + QByteArray::number(e.time) + ' '
-        + nativePath(key) + '\n';
+    QByteArray text;
+    appendLine(text, key, e);
+    return text;
+}
+
+// A name with a line break in it would read as two lines: it is left out of the record.
+void SiteRecord::appendLine(QByteArray &text, const QString &key, const Entry &e)
+{
+    const QByteArray name = nativePath(key);
+    if (name.contains('\n'))
+        return;
+    char number[24];
+    text += e.webImage ? "w " : "f ";
+    text.append(number, std::to_chars(number, number + sizeof number, e.size).ptr - number);
+    text += ' ';
+    text.append(number, std::to_chars(number, number + sizeof number, e.time).ptr - number);
+    text += ' ';
+    text += name;
+    text += '\n';
 }
 
 void SiteRecord::load(const QString &folder)
@@ -291,21 +311,26 @@ bool SiteRecord::save()
 // of the old file (a backup made with cp -al) keeps its bytes.
 bool SiteRecord::rewrite()
 {
-    QByteArray text = QByteArray(header) + '\n';
-    // In the order of the names, so that the same record is the same file.
-    QStringList keys = m_entries.keys();
-    keys.sort();
-    for (const QString &key : std::as_const(keys)) {
+    // In the order of the names, so that the same record is the same file; a site of many
+    // small files has tens of thousands of them, sorted and written here without a copy.
+    std::vector<std::pair<const QString *, const Entry *>> rows;
+    rows.reserve(size_t(m_entries.size()));
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        rows.emplace_back(&it.key(), &it.value());
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return *a.first < *b.first; });
+    QByteArray text;
+    text.reserve(qsizetype(sizeof header) + qsizetype(rows.size()) * 64);
+    text += header;
+    text += '\n';
+    for (const auto &[key, entry] : rows) {
         // Only what is still there as the program left it; what this build wrote was
         // looked at as it was written.
         struct stat st;
-        if (!m_thisBuild.contains(key)
-            && (::lstat(nativePath(m_folder + key).constData(), &st) != 0 || !S_ISREG(st.st_mode)
-                || !heldAsItIs(key, st)))
+        if (!m_thisBuild.contains(*key)
+            && (::lstat(nativePath(m_folder + *key).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+                || !heldAsItIs(*key, st)))
             continue;
-        const QByteArray added = line(key, m_entries.value(key));
-        if (added.count('\n') == 1)
-            text += added;
+        appendLine(text, *key, *entry);
     }
     const QByteArray final = nativePath(m_folder + fileName());
     // A record that holds these lines already is left as it is, as the site's other files.

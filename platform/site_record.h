@@ -81,6 +81,7 @@ private:
     static constexpr std::chrono::milliseconds journalDelay{100};
     bool rewrite();
     static QByteArray line(const QString &key, const Entry &e);
+    static void appendLine(QByteArray &text, const QString &key, const Entry &e);
 
     QString m_folder;
     int m_journal = -1;  // the record's file, open for adding lines
