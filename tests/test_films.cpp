@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cstdio>
 
 #include <csignal>
@@ -487,11 +488,19 @@ TEST(Films, SigtermDuringAConversion)
     build.start(QStringLiteral(GAL_PROGRAM_DIR "/galventorium"),
                 {"--build", "--input", src, "--extension", "avi", "--output", out + "index.htm"});
     ASSERT_TRUE(build.waitForStarted(10000));
+    // The web version's own half-written file: the poster's comes and goes before it, and a
+    // second look could fall between the two.
+    const QString converting = u'.' + naming::webVideo(1, false) + QStringLiteral(".part-");
+    const auto underWay = [&] {
+        const QStringList parts = leftovers(album);
+        return std::any_of(parts.begin(), parts.end(), [&](const QString &p) { return p.startsWith(converting); });
+    };
     QElapsedTimer waiting;
     waiting.start();
-    while (leftovers(album).isEmpty() && build.state() == QProcess::Running && waiting.elapsed() < 60000)
+    bool seen = false;
+    while (!(seen = underWay()) && build.state() == QProcess::Running && waiting.elapsed() < 60000)
         build.waitForFinished(10);
-    ASSERT_FALSE(leftovers(album).isEmpty()) << "the conversion was never seen under way";
+    ASSERT_TRUE(seen) << "the conversion was never seen under way";
     QElapsedTimer sinceSignal;
     sinceSignal.start();
     ::kill(pid_t(build.processId()), SIGTERM);
