@@ -92,13 +92,6 @@ void SiteRecord::closeJournal()
     m_journal = -1;
 }
 
-QByteArray SiteRecord::line(const QString &key, const Entry &e)
-{
-    QByteArray text;
-    appendLine(text, key, e);
-    return text;
-}
-
 // A name with a line break in it would read as two lines: it is left out of the record.
 void SiteRecord::appendLine(QByteArray &text, const QString &key, const Entry &e)
 {
@@ -271,8 +264,9 @@ void SiteRecord::wrote(const QString &path, bool webImage)
         m_folded.insert(key.toCaseFolded(), key);
     m_entries.insert(key, e);
     m_thisBuild.insert(key);
-    const QByteArray added = line(key, e);
-    if (added.count('\n') != 1)
+    QByteArray added;
+    appendLine(added, key, e);
+    if (added.isEmpty())
         return;
     // The first line of a build goes into a file of the record made anew, which the
     // following lines are added to.

@@ -80,7 +80,6 @@ private:
     static constexpr int journalLines = 32;
     static constexpr std::chrono::milliseconds journalDelay{100};
     bool rewrite();
-    static QByteArray line(const QString &key, const Entry &e);
     static void appendLine(QByteArray &text, const QString &key, const Entry &e);
 
     QString m_folder;
