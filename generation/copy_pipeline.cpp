@@ -391,17 +391,22 @@ bool CopyPipeline::waitFor(Job &job, const std::function<bool()> &between)
     }
     // A small copy is over within a millisecond, and the worker that makes it may have
     // just been woken: looked at that long before the waiter sleeps.
+    // The flag is looked at without the lock, which the workers take for every job; the
+    // lock is taken once it is set, for what the job came to.
     const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-    while (std::chrono::steady_clock::now() < spinUntil) {
-        {
+    for (int round = 0;; ++round) {
+        if (job.done.load(std::memory_order_acquire)) {
             std::lock_guard lock(m_mutex);
-            if (job.done)
-                return true;
+            return true;
         }
-        std::this_thread::yield();
+        if (round % 64 == 63 && std::chrono::steady_clock::now() >= spinUntil)
+            break;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
     }
     std::unique_lock lock(m_mutex);
-    while (!m_done.wait_for(lock, std::chrono::milliseconds(sliceMs), [&] { return job.done; })) {
+    while (!m_done.wait_for(lock, std::chrono::milliseconds(sliceMs), [&] { return job.done.load(); })) {
         lock.unlock();
         const bool goOn = between();
         lock.lock();
@@ -412,7 +417,7 @@ bool CopyPipeline::waitFor(Job &job, const std::function<bool()> &between)
                 return queued.get() != &job && !queued->toPlace && !queued->fresh;
             });
             dropStaged(lock);
-            m_done.wait(lock, [&] { return job.done; });
+            m_done.wait(lock, [&] { return job.done.load(); });
             return false;
         }
     }
@@ -438,6 +443,10 @@ void CopyPipeline::run()
         lock.lock();
         finish(lock, *job);
         m_running[slot] = nullptr;
+        // Let go before its waiter can look: what the job holds is freed where it was made
+        // for the most part, on the build's thread, and a free on another thread would
+        // wait for the lock of the heap it came from.
+        job.reset();
         m_done.notify_all();
     }
 }
@@ -461,7 +470,6 @@ void CopyPipeline::work(Job &job)
                                    m_listed.giveWayToCopyOf(job.names.first()));
         if (job.record && !job.error)
             m_listed.wrote(job.destination);
-        job.toPlace.reset();
         return;
     }
     if (job.fresh) {

@@ -108,7 +108,7 @@ private:
             // stage: where the copy is likely to land
         bool fresh = false;
         std::shared_ptr<Job> toPlace;  // bytes staged by another job, to be given their name
-        bool done = false;
+        std::atomic<bool> done = false;  // set under the lock; a waiter may look without it
         std::unique_ptr<StagedCopy> staged;
         FsError error;
         // Not read, as the place it was likely to take held its copy: the source's first

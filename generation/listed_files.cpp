@@ -91,15 +91,17 @@ void ListedFiles::madeFolder(const QString &folder)
 
 void ListedFiles::noteWritten(const QString &path) const
 {
+    const QString folder = folderOf(path);
     std::lock_guard lock(m_madeMutex);
-    if (!m_madeFolders.isEmpty() && m_madeFolders.contains(folderOf(path)))
+    if (!m_madeFolders.isEmpty() && m_madeFolders.contains(folder))
         m_writtenInMade.insert(path);
 }
 
 bool ListedFiles::knownAbsent(const QString &path) const
 {
+    const QString folder = folderOf(path);
     std::lock_guard lock(m_madeMutex);
-    return !m_madeFolders.isEmpty() && m_madeFolders.contains(folderOf(path)) && !m_writtenInMade.contains(path);
+    return !m_madeFolders.isEmpty() && m_madeFolders.contains(folder) && !m_writtenInMade.contains(path);
 }
 
 }  // namespace gal

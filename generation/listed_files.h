@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/file_system.h"
+#include "platform/short_lock.h"
 #include "platform/site_record.h"
 
 #include <QSet>
 #include <QStringList>
-#include <mutex>
 
 namespace gal {
 
@@ -73,7 +73,7 @@ private:
     void noteWritten(const QString &path) const;
 
     FileSystem &m_fs;
-    mutable std::mutex m_madeMutex;
+    mutable ShortLock m_madeMutex;
     QSet<QString> m_madeFolders;
     mutable QSet<QString> m_writtenInMade;
     SiteRecord *m_record = nullptr;

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -72,24 +73,36 @@ SiteRecord::~SiteRecord()
     closeJournal();
 }
 
-void SiteRecord::flushJournal()
+bool SiteRecord::writeLines(int fd, const QByteArray &lines)
 {
-    if (m_journal >= 0 && !m_pending.isEmpty()
-        && ::write(m_journal, m_pending.constData(), size_t(m_pending.size())) != m_pending.size()) {
-        ::close(m_journal);
-        m_journal = -1;
-    }
-    m_pending.clear();
+    return ::write(fd, lines.constData(), size_t(lines.size())) == lines.size();
+}
+
+void SiteRecord::flushJournal(std::unique_lock<ShortLock> &lock)
+{
+    // The journal's lock is taken before the record's is let go: the lines that threads
+    // add one after the other reach the file in that order.
+    std::lock_guard journal(m_journalMutex);
+    const QByteArray lines = std::exchange(m_pending, QByteArray());
     m_pendingLines = 0;
     m_flushedAt = std::chrono::steady_clock::now();
+    const int fd = m_journal;
+    lock.unlock();
+    if (fd >= 0 && !lines.isEmpty() && !writeLines(fd, lines))
+        m_journalFailed = true;
 }
 
 void SiteRecord::closeJournal()
 {
-    flushJournal();
+    std::lock_guard journal(m_journalMutex);  // after a write under way
+    if (m_journal >= 0 && !m_journalFailed && !m_pending.isEmpty())
+        writeLines(m_journal, m_pending);
+    m_pending.clear();
+    m_pendingLines = 0;
     if (m_journal >= 0)
         ::close(m_journal);
     m_journal = -1;
+    m_journalFailed = false;
 }
 
 // A name with a line break in it would read as two lines: it is left out of the record.
@@ -251,11 +264,14 @@ void SiteRecord::wrote(const QString &path, bool webImage)
     struct stat st;
     if (::lstat(nativePath(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
-    std::lock_guard lock(m_mutex);
+    // The folder stays during a build: the name and its line are made before the lock.
     const QString key = relative(path);
     if (key.isEmpty())
         return;
     const Entry e{qint64(st.st_size), changeTime(st), webImage};
+    QByteArray added;
+    appendLine(added, key, e);
+    std::unique_lock lock(m_mutex);
     // A file that a rebuild left as it was is recorded already: the record stays as it is.
     if (const auto held = m_entries.constFind(key);
         held != m_entries.constEnd() && held->size == e.size && held->time == e.time && held->webImage == e.webImage)
@@ -264,10 +280,12 @@ void SiteRecord::wrote(const QString &path, bool webImage)
         m_folded.insert(key.toCaseFolded(), key);
     m_entries.insert(key, e);
     m_thisBuild.insert(key);
-    QByteArray added;
-    appendLine(added, key, e);
     if (added.isEmpty())
         return;
+    // A journal that refused lines is given up; the next line makes the record's file anew,
+    // with every name written so far.
+    if (m_journalFailed)
+        closeJournal();
     // The first line of a build goes into a file of the record made anew, which the
     // following lines are added to.
     if (m_journal < 0 && rewrite())
@@ -280,7 +298,7 @@ void SiteRecord::wrote(const QString &path, bool webImage)
     // files the next build still knows as the program's where their bytes are the ones
     // it writes (makeWay).
     if (++m_pendingLines >= journalLines || std::chrono::steady_clock::now() - m_flushedAt >= journalDelay)
-        flushJournal();
+        flushJournal(lock);
 }
 
 void SiteRecord::forget(const QString &path)
@@ -307,16 +325,31 @@ bool SiteRecord::rewrite()
 {
     // In the order of the names, so that the same record is the same file; a site of many
     // small files has tens of thousands of them, sorted and written here without a copy.
-    std::vector<std::pair<const QString *, const Entry *>> rows;
+    // Each row holds the first letters of its name ("dir_0001/img_001"), which settle
+    // nearly every comparison without a look at the name itself, far away in memory.
+    struct Row {
+        std::array<quint64, 4> head{};  // code units 0-15, four to a word, the first highest
+        const QString *key;
+        const Entry *entry;
+    };
+    std::vector<Row> rows;
     rows.reserve(size_t(m_entries.size()));
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-        rows.emplace_back(&it.key(), &it.value());
-    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return *a.first < *b.first; });
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        Row row{{}, &it.key(), &it.value()};
+        const qsizetype units = std::min<qsizetype>(row.key->size(), 16);
+        for (qsizetype i = 0; i < units; ++i)
+            row.head[size_t(i / 4)] |= quint64(row.key->at(i).unicode()) << (48 - 16 * (i % 4));
+        rows.push_back(row);
+    }
+    // Names that differ in their first letters are in the order of those (a shorter name has
+    // zeros after its end, and comes first); the others are compared whole.
+    std::sort(rows.begin(), rows.end(),
+              [](const Row &a, const Row &b) { return a.head != b.head ? a.head < b.head : *a.key < *b.key; });
     QByteArray text;
     text.reserve(qsizetype(sizeof header) + qsizetype(rows.size()) * 64);
     text += header;
     text += '\n';
-    for (const auto &[key, entry] : rows) {
+    for (const auto &[head, key, entry] : rows) {
         // Only what is still there as the program left it; what this build wrote was
         // looked at as it was written.
         struct stat st;

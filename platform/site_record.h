@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/fs_error.h"
+#include "platform/short_lock.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -74,16 +76,22 @@ private:
     bool heldAsItIs(const QString &key, const struct stat &st) const;
     bool heldInAnyCase(const QString &key, const struct stat &st) const;
 
-    mutable std::mutex m_mutex;
+    mutable ShortLock m_mutex;
+    // Under m_mutex. The lines added so far are written to the journal once `lock` (on
+    // m_mutex) is let go, under m_journalMutex.
+    void flushJournal(std::unique_lock<ShortLock> &lock);
+    // Under m_mutex: writes what is pending and closes the journal.
     void closeJournal();
-    void flushJournal();
+    static bool writeLines(int fd, const QByteArray &lines);
     static constexpr int journalLines = 32;
     static constexpr std::chrono::milliseconds journalDelay{100};
     bool rewrite();
     static void appendLine(QByteArray &text, const QString &key, const Entry &e);
 
     QString m_folder;
-    int m_journal = -1;  // the record's file, open for adding lines
+    std::mutex m_journalMutex;  // held while lines are written to the journal
+    int m_journal = -1;  // the record's file, open for adding lines; closed under both locks
+    std::atomic<bool> m_journalFailed = false;  // a write of lines failed
     QByteArray m_pending;  // lines not yet added to it
     int m_pendingLines = 0;
     std::chrono::steady_clock::time_point m_flushedAt;
