@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 #include "platform/native_path.h"
+#include "platform/site_record.h"
 #include "tests/test_support.h"
 #include "tests/watchdog.h"
 
@@ -11,12 +12,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace gal::test {
@@ -681,6 +685,91 @@ TEST(FileSystem, AnAlbumFolderIsNeverALinkToAnotherFolder)
     EXPECT_TRUE(QFileInfo(dir.filePath("dir_0001")).isDir());
     EXPECT_FALSE(QFileInfo(dir.filePath("dir_0001")).isSymLink());
     EXPECT_EQ(readFile(dir.filePath("elsewhere/img_001.jpg")), "someone's photo");
+}
+
+// The names of the record's file in the order of their letters (code units of 16 bits),
+// whatever the order they were written in: names alike in their first letters, or in more
+// than sixteen of them, a name that ends where another goes on, letters beyond 16 bits.
+TEST(SiteRecordFile, ListsItsNamesInOneOrder)
+{
+    const QStringList few{"dir_0001/img_001.htm",
+                          "dir_0001/img_001.jpg",
+                          "dir_0001/img_00",
+                          "dir_0001/img_0010.htm",
+                          "dir_0010/img_001.htm",
+                          "dir_0002/a",
+                          "dir_0002/aaaaaaaaaaaaaaaaaaab",
+                          "dir_0002/aaaaaaaaaaaaaaaaaaaa",
+                          "dir_0002/aaaaaaa",
+                          u"dir_0002/😀.jpg"_qs,
+                          u"dir_0002/ﬁle.jpg"_qs,
+                          u"dir_0002/Äpfel.jpg"_qs,
+                          "dir_0002/Zeta.jpg",
+                          "indice.htm"};
+    // Many alike in more than their first sixteen letters, in a scrambled order.
+    QStringList names = few;
+    for (int i = 0; i < 40; ++i)
+        names.append(QStringLiteral("dir_0003/img_0001_%1.htm").arg(i * 17 % 40));
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    QList<QByteArray> records;
+    for (const bool backwards : {false, true}) {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        QStringList order = names;
+        if (backwards)
+            std::reverse(order.begin(), order.end());
+        {
+            SiteRecord record(folder);
+            for (const QString &name : order) {
+                writeFile(folder + name, name.toUtf8());
+                // One time for all, so that the two records may be the same file.
+                struct timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+                ::utimensat(AT_FDCWD, QFile::encodeName(folder + name).constData(), times, 0);
+                record.wrote(folder + name);
+            }
+            ASSERT_TRUE(record.save());
+        }
+        const QByteArray text = readFile(folder + SiteRecord::fileName());
+        QStringList listed;
+        for (const QByteArray &line : text.split('\n').mid(1))
+            if (!line.isEmpty())
+                listed.append(QString::fromUtf8(line.split(' ').mid(3).join(' ')));
+        EXPECT_EQ(listed, sorted) << text.constData();
+        records.append(text);
+    }
+    EXPECT_EQ(records[0], records[1]) << "the same files, the same record";
+}
+
+// Threads that write side by side all have their files recorded, also without a save.
+TEST(SiteRecordFile, FilesRecordedFromSeveralThreadsAreAllInIt)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    constexpr int threads = 4;
+    constexpr int each = 150;
+    {
+        SiteRecord record(folder);
+        std::vector<std::thread> writers;
+        for (int t = 0; t < threads; ++t)
+            writers.emplace_back([&, t] {
+                for (int i = 0; i < each; ++i) {
+                    const QString path = folder + QStringLiteral("dir_%1/img_%2.htm").arg(t + 1).arg(i);
+                    writeFile(path, "pagina");
+                    record.wrote(path);
+                }
+            });
+        for (std::thread &w : writers)
+            w.join();
+        // No save: the program is killed here.
+    }
+    SiteRecord next(folder);
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < each; ++i) {
+            const QString path = folder + QStringLiteral("dir_%1/img_%2.htm").arg(t + 1).arg(i);
+            ASSERT_FALSE(next.makeWay(path, SiteRecord::sameAs("altra pagina"))) << qPrintable(path);
+        }
+    EXPECT_TRUE(next.keptAside().isEmpty()) << next.keptAside().join(u' ').toStdString();
 }
 
 TEST(NativePath, NamesTurnBackIntoTheirBytes)
