@@ -105,12 +105,12 @@ void PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QString
         return;
     }
     const bool lastOfFolder = position == M;
-    QByteArray text =
-        fromTemplate(splitTemplate(templateListed, page), page, [&](const QByteArray &line, const LineMarkers &marks) {
-            if (lastOfFolder && marks.nextFolder >= 0)
-                return Link_Successivo(line, marks.nextFolder);
-            return imageReferences(line, line, marks);
-        });
+    QByteArrayList text = piecesFromTemplate(splitTemplate(templateListed, page), page,
+                                             [&](const QByteArray &line, const LineMarkers &marks) {
+                                                 if (lastOfFolder && marks.nextFolder >= 0)
+                                                     return Link_Successivo(line, marks.nextFolder);
+                                                 return imageReferences(line, line, marks);
+                                             });
     // A template that could not be read to its end still gives its page, and its failure.
     const FsError templateFailure = page.error ? page.error : page.lines.isEmpty() ? pastEnd : FsError{};
     writeWhole(destination, std::move(text), [this, destination, templateUsed, templateFailure](const FsError &own) {
@@ -128,11 +128,18 @@ void PageRun::Copia_Pagina_Immagine(const QString &templateListed, const QString
 // on the build's thread, in order.
 void PageRun::writeWhole(const QString &path, QByteArray bytes, std::function<void(const FsError &)> told)
 {
+    writeWhole(path, QByteArrayList{std::move(bytes)}, std::move(told));
+}
+
+// A page is mostly its template's text, which the pieces share: the page's bytes are put
+// together on the writer's thread, not on the build's.
+void PageRun::writeWhole(const QString &path, QByteArrayList pieces, std::function<void(const FsError &)> told)
+{
     auto outcome = std::make_shared<FsError>();
     m_writer->write(
         N_Cartella,
-        [&fs = m_platform.fs, &listed = m_listed, path, bytes = std::move(bytes), outcome] {
-            *outcome = uptodate::writeUnlessHeld(fs, listed, path, bytes);
+        [&fs = m_platform.fs, &listed = m_listed, path, pieces = std::move(pieces), outcome] {
+            *outcome = uptodate::writeUnlessHeld(fs, listed, path, pieces.size() == 1 ? pieces.first() : pieces.join());
         },
         [outcome, told = std::move(told)] { told(*outcome); });
 }

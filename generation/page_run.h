@@ -10,6 +10,7 @@
 #include "state/shared_state.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -95,6 +96,8 @@ private:
     // A page or a menu of the current folder, written by m_writer (see site_writer.h);
     // `told` sees to the outcome of the file's own write.
     void writeWhole(const QString &path, QByteArray bytes, std::function<void(const FsError &)> told);
+    // The same for a file given in pieces, joined on the writer's thread.
+    void writeWhole(const QString &path, QByteArrayList pieces, std::function<void(const FsError &)> told);
     // A failure of the album folders, told after those of the writes given before it.
     void pagesFailure(const QString &message);
     // The pages of the current folder that took another file than the one that came for a
@@ -130,6 +133,11 @@ private:
     // Writes the page or menu made from a template: `rewrite` gives each marked line.
     QByteArray fromTemplate(const SplitTemplate &split, const ResourceSet::Template &read,
                             const std::function<QByteArray(const QByteArray &, const LineMarkers &)> &rewrite);
+    // The same in its pieces, in order: the template's fixed text shared, not copied (a
+    // picture page is mostly that), and each marked line rewritten, with its line end.
+    QByteArrayList
+    piecesFromTemplate(const SplitTemplate &split, const ResourceSet::Template &read,
+                       const std::function<QByteArray(const QByteArray &, const LineMarkers &)> &rewrite);
     QByteArray Link_Precedente(const QByteArray &line, qsizetype at);
 
     bool upper() const { return m_form.upperCase(); }

@@ -26,17 +26,25 @@ const PageRun::SplitTemplate &PageRun::splitTemplate(const QString &listed, cons
 QByteArray PageRun::fromTemplate(const SplitTemplate &split, const ResourceSet::Template &read,
                                  const std::function<QByteArray(const QByteArray &, const LineMarkers &)> &rewrite)
 {
-    QByteArray out;
-    out.reserve(split.size + 256);
+    return piecesFromTemplate(split, read, rewrite).join();
+}
+
+QByteArrayList
+PageRun::piecesFromTemplate(const SplitTemplate &split, const ResourceSet::Template &read,
+                            const std::function<QByteArray(const QByteArray &, const LineMarkers &)> &rewrite)
+{
+    static const QByteArray lineEnd = QByteArrayLiteral("\r\n");
+    QByteArrayList pieces;
+    pieces.reserve(split.pieces.size() * 2);
     for (const SplitTemplate::Piece &piece : split.pieces) {
         if (piece.markedLine < 0) {
-            out += piece.fixed;
+            pieces.append(piece.fixed);
             continue;
         }
-        out += rewrite(read.lines.at(piece.markedLine), read.markers.at(piece.markedLine));
-        out += "\r\n";
+        pieces.append(rewrite(read.lines.at(piece.markedLine), read.markers.at(piece.markedLine)));
+        pieces.append(lineEnd);
     }
-    return out;
+    return pieces;
 }
 
 }  // namespace gal
