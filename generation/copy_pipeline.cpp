@@ -2,6 +2,7 @@
 
 #include "generation/listed_files.h"
 #include "generation/up_to_date.h"
+#include "platform/short_lock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -390,9 +391,9 @@ bool CopyPipeline::waitFor(Job &job, const std::function<bool()> &between)
             m_work.notify_all();
     }
     // A small copy is over within a millisecond, and the worker that makes it may have
-    // just been woken: looked at that long before the waiter sleeps.
-    // The flag is looked at without the lock, which the workers take for every job; the
-    // lock is taken once it is set, for what the job came to.
+    // just been woken: looked at that long before the waiter sleeps, without the lock,
+    // which the workers take for every job; it is taken once the job is done, for what the
+    // job came to.
     const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
     for (int round = 0;; ++round) {
         if (job.done.load(std::memory_order_acquire)) {
@@ -401,9 +402,7 @@ bool CopyPipeline::waitFor(Job &job, const std::function<bool()> &between)
         }
         if (round % 64 == 63 && std::chrono::steady_clock::now() >= spinUntil)
             break;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
+        spinPause();
     }
     std::unique_lock lock(m_mutex);
     while (!m_done.wait_for(lock, std::chrono::milliseconds(sliceMs), [&] { return job.done.load(); })) {

@@ -5,6 +5,7 @@
 #include "generation/listed_files.h"
 #include "generation/up_to_date.h"
 #include "platform/native_path.h"
+#include "platform/short_lock.h"
 #include "platform/text_rules.h"
 
 #include <QDir>
@@ -271,9 +272,7 @@ void ImageMaker::spinForJob()
     for (int round = 0; m_queued.load(std::memory_order_acquire) == 0 && !m_cancel; ++round) {
         if (round % 64 == 63 && Clock::now() >= until)
             return;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
+        spinPause();
     }
 }
 

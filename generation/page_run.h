@@ -120,14 +120,13 @@ private:
     QByteArray menuText(const ResourceSet::Template &menuTemplate);
     // A template cut into the runs of lines that every page takes as they are, each run
     // joined with its line ends, and the lines with markers between them, which each page
-    // rewrites: a page is then made with a few appends and written at once.
+    // rewrites: a page is then made of a few pieces and written at once.
     struct SplitTemplate {
         struct Piece {
             QByteArray fixed;
             int markedLine = -1;  // the line to rewrite, instead of fixed
         };
         QList<Piece> pieces;
-        qsizetype size = 0;
     };
     const SplitTemplate &splitTemplate(const QString &listed, const ResourceSet::Template &read);
     // Writes the page or menu made from a template: `rewrite` gives each marked line.

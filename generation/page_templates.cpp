@@ -11,7 +11,6 @@ const PageRun::SplitTemplate &PageRun::splitTemplate(const QString &listed, cons
     SplitTemplate split;
     for (qsizetype i = 0; i < read.lines.size(); ++i) {
         const QByteArray &line = read.lines.at(i);
-        split.size += line.size() + 2;
         if (read.markers.at(i).any()) {
             split.pieces.append(SplitTemplate::Piece{QByteArray(), int(i)});
             continue;

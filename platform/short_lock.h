@@ -1,8 +1,16 @@
 #pragma once
 
-#include <pthread.h>
+#include <mutex>
 
 namespace gal {
+
+// One round of a thread that waits for another without sleeping: tells the processor so.
+inline void spinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 // A lock around a few lookups in memory that several threads take for every file: a thread
 // that finds it taken tries again for a moment before it sleeps, since the holder lets go
@@ -12,35 +20,21 @@ namespace gal {
 // For std::lock_guard and std::unique_lock.
 class ShortLock {
 public:
-    ShortLock()
-    {
-        pthread_mutexattr_t attributes;
-        pthread_mutexattr_init(&attributes);
-        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
-        pthread_mutex_init(&m_mutex, &attributes);
-        pthread_mutexattr_destroy(&attributes);
-    }
-    ~ShortLock() { pthread_mutex_destroy(&m_mutex); }
-    ShortLock(const ShortLock &) = delete;
-    ShortLock &operator=(const ShortLock &) = delete;
-
     void lock()
     {
         for (int round = 0; round < spinRounds; ++round) {
-            if (pthread_mutex_trylock(&m_mutex) == 0)
+            if (m_mutex.try_lock())
                 return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
+            spinPause();
         }
-        pthread_mutex_lock(&m_mutex);
+        m_mutex.lock();
     }
-    bool try_lock() { return pthread_mutex_trylock(&m_mutex) == 0; }
-    void unlock() { pthread_mutex_unlock(&m_mutex); }
+    bool try_lock() { return m_mutex.try_lock(); }
+    void unlock() { m_mutex.unlock(); }
 
 private:
     static constexpr int spinRounds = 200;
-    pthread_mutex_t m_mutex;
+    std::mutex m_mutex;
 };
 
 }  // namespace gal
