@@ -51,7 +51,12 @@ TEST_P(Fallbacks, FilesWithoutImagesPassQuietly)
     ASSERT_TRUE(writePicture(foto + "sparito.jpg", {640, 480}));
     const QByteArray good = readFile(foto + "mare.jpg");
     s.addEntry(foto + "mare.jpg");
-    s.addFile("foto/rotto.jpg", good.left(good.size() / 3) + QByteArray(2000, '\x33'));
+    // Cut short where no 0xFF is left open: after one, the filler would read as a marker, and
+    // the decoder would end the picture there with a warning, not an error.
+    qsizetype cut = good.size() / 3;
+    while (good.at(cut - 1) == '\xFF')
+        --cut;
+    s.addFile("foto/rotto.jpg", good.left(cut) + QByteArray(2000, '\x33'));
     s.addFile("foto/canto.wav", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) + QByteArray(3000, '\x10'));
     s.addFile("foto/bomba.png", pngBomb(60000, 60000));
     s.addEntry(foto + "sparito.jpg");
@@ -90,7 +95,7 @@ TEST_P(Fallbacks, FilesWithoutImagesPassQuietly)
     EXPECT_EQ(list.keys(), (QStringList{"1", "5"}));
     EXPECT_EQ(list.value("5").toObject().value("schermo").toVariant(),
               (QVariantList{c("img_005_schermo.jpg"), 640, 480}));
-    EXPECT_EQ(readFile(album + c("img_002.jpg")).size(), good.size() / 3 + 2000) << "the corrupt copy stays a copy";
+    EXPECT_EQ(readFile(album + c("img_002.jpg")).size(), cut + 2000) << "the corrupt copy stays a copy";
     for (QDirIterator it(out, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
         EXPECT_FALSE(it.next().contains(".part-"));
 }
