@@ -22,7 +22,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -148,6 +150,34 @@ QString load()
                              : QStringLiteral("unknown");
 }
 
+// CPU seconds: this process's and its children's, user and system, and the time the
+// machine's virtual processors waited for the host (steal, from /proc/stat). A round that
+// is slow while the host takes its processors away says so beside its figures.
+struct Cpu {
+    double self = 0, children = 0, steal = 0;
+
+    static Cpu now()
+    {
+        Cpu c;
+        const auto seconds = [](const rusage &u) {
+            return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        };
+        rusage u{};
+        if (::getrusage(RUSAGE_SELF, &u) == 0)
+            c.self = seconds(u);
+        if (::getrusage(RUSAGE_CHILDREN, &u) == 0)
+            c.children = seconds(u);
+        QFile f(QStringLiteral("/proc/stat"));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> fields = f.readLine().simplified().split(' ');
+            if (fields.size() > 8 && fields[0] == "cpu")
+                c.steal = fields[8].toDouble() / double(::sysconf(_SC_CLK_TCK));
+        }
+        return c;
+    }
+    Cpu operator-(const Cpu &o) const { return {self - o.self, children - o.children, steal - o.steal}; }
+};
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -208,9 +238,11 @@ int main(int argc, char **argv)
         // them waits for the writing back of another's files.
         ::sync();
         QElapsedTimer timer;
+        const Cpu before = Cpu::now();
         timer.start();
         window.Command1_Click();
-        return std::pair{timer.nsecsElapsed() / 1e9, counter.paints};
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        return std::tuple{seconds, counter.paints, Cpu::now() - before};
     };
 
     std::printf("load before: %s\n", qPrintable(load()));
@@ -218,13 +250,15 @@ int main(int argc, char **argv)
     for (int round = 1; round <= rounds; ++round) {
         const QString out = work.path() + QStringLiteral("/sito_%1").arg(round);
         const QString copy = work.path() + QStringLiteral("/copia_%1").arg(round);
-        const auto [seconds, paints] = build(out);
+        const auto [seconds, paints, buildCpu] = build(out);
 
         ::sync();
         QElapsedTimer timer;
+        const Cpu before = Cpu::now();
         timer.start();
         const int rc = QProcess::execute("cp", {"-r", source, copy});
         const double cp = timer.nsecsElapsed() / 1e9;
+        const Cpu cpCpu = Cpu::now() - before;
         if (rc != 0)
             return 1;
 
@@ -233,14 +267,19 @@ int main(int argc, char **argv)
                     "progress bar painted %d times (%.0f a second)\n",
                     round, seconds, cp, static_cast<long long>(bench.messages.texts().size()), copies, paints,
                     paints / seconds);
+        std::printf("         CPU: build %.2f s, cp -r %.2f s; the host took %.2f s of the processors during "
+                    "the build (%.0f %% of them), %.2f s during cp -r (%.0f %%)\n",
+                    buildCpu.self, cpCpu.children, buildCpu.steal,
+                    100 * buildCpu.steal / (seconds * QThread::idealThreadCount()), cpCpu.steal,
+                    100 * cpCpu.steal / (cp * QThread::idealThreadCount()));
         buildTimes.append(seconds);
         copyTimes.append(cp);
         ratios.append(seconds / cp);
         // Over the site just made: with nothing changed, then with one file changed.
         bench.messages.defaultAnswer = true;
-        rebuildTimes.append(build(out).first);
+        rebuildTimes.append(std::get<0>(build(out)));
         write(files[files.size() / 2], QByteArray(fileSize, 'x'));
-        rebuildOneTimes.append(build(out).first);
+        rebuildOneTimes.append(std::get<0>(build(out)));
         bench.messages.defaultAnswer = false;
         std::printf("         rebuild with nothing changed %.3f s, with one file changed %.3f s\n", rebuildTimes.last(),
                     rebuildOneTimes.last());
@@ -260,7 +299,7 @@ int main(int argc, char **argv)
     bench.progress.setListener(nullptr);
     for (int round = 1; round <= rounds; ++round) {
         const QString out = work.path() + QStringLiteral("/ombra_%1").arg(round);
-        hiddenTimes.append(build(out).first);
+        hiddenTimes.append(std::get<0>(build(out)));
         QDir(out).removeRecursively();
     }
     const double b = median(buildTimes), c = median(copyTimes), a = median(aloneTimes);
