@@ -6,10 +6,11 @@ namespace gal::uptodate {
 
 namespace {
 
-// Whether what the name holds may be left alone, as the header says.
-bool mayKeep(const ListedFiles &listed, const EntryStatus &there)
+// Whether what the name holds may be left alone, as the header says: a file that a build
+// could not replace is not kept either, so that its write fails as in a full build.
+bool mayKeep(FileSystem &fs, const ListedFiles &listed, const QString &path, const EntryStatus &there)
 {
-    return there.regular && there.names == 1 && there.writable && !listed.holdsFile(there.id);
+    return there.regular && there.names == 1 && !listed.holdsFile(there.id) && fs.mayWrite(path);
 }
 
 // The page as it is written, compared with the page there; the new file is made only at
@@ -92,10 +93,11 @@ bool copyCurrent(FileSystem &fs, const ListedFiles &listed, const QString &sourc
     if (listed.knownAbsent(destination))
         return false;
     const EntryStatus there = fs.status(destination, false);
-    if (!mayKeep(listed, there))
+    if (!there.regular)
         return false;
     const EntryStatus from = fs.status(source, true);
-    return from.regular && from.id != there.id && from.size == there.size && from.modifiedNs == there.modifiedNs;
+    return from.regular && from.id != there.id && from.size == there.size && from.modifiedNs == there.modifiedNs
+        && mayKeep(fs, listed, destination, there);
 }
 
 bool holds(FileSystem &fs, const ListedFiles &listed, const QString &path, const QByteArray &bytes)
@@ -103,7 +105,8 @@ bool holds(FileSystem &fs, const ListedFiles &listed, const QString &path, const
     if (listed.knownAbsent(path))
         return false;
     const EntryStatus there = fs.status(path, false);
-    return mayKeep(listed, there) && there.size == bytes.size() && fs.holdsBytes(path, bytes);
+    return there.regular && there.size == bytes.size() && mayKeep(fs, listed, path, there)
+        && fs.holdsBytes(path, bytes);
 }
 
 FsError writeUnlessHeld(FileSystem &fs, const ListedFiles &listed, const QString &path, const QByteArray &bytes)
@@ -130,7 +133,7 @@ std::unique_ptr<LineWriter> keepingSame(FileSystem &fs, const ListedFiles &liste
     QByteArray old;
     // Only where the replacing writer would be had now without a doubt: the folder takes
     // new files.
-    if (mayKeep(listed, there) && there.size < largestCompared && fs.status(folder, true).writable
+    if (there.regular && there.size < largestCompared && mayKeep(fs, listed, path, there) && fs.mayWrite(folder)
         && fs.readStart(path, largestCompared, old) && old.size() == there.size) {
         if (error)
             *error = {};

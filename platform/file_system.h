@@ -92,7 +92,6 @@ inline size_t qHash(const FileId &id, size_t seed = 0) { return qHashMulti(seed,
 struct EntryStatus {
     bool regular = false;  // a regular file (not a symbolic link, unless followed)
     bool folder = false;
-    bool writable = false;  // a file this user may replace, a folder they may write into
     quint64 names = 0;  // its hard links
     qint64 size = -1;
     qint64 modifiedNs = 0;  // its modification time, in nanoseconds since the epoch
@@ -200,6 +199,10 @@ public:
     bool isFolder(const QString &path) { return kind(path) == PathKind::Folder; }
     // What path holds; a symbolic link is followed only when told. Nothing is opened.
     virtual EntryStatus status(const QString &path, bool followLinks) = 0;
+    // Whether this user may replace the file at path, or write into the folder, as the
+    // system tells it for the program's own user (its access lists and read-only mounts
+    // too). A look of its own, asked only where the answer is needed.
+    virtual bool mayWrite(const QString &path) = 0;
     // Whether path names a regular file itself (not a link), of one name only, holding
     // exactly these bytes. Opens nothing that could wait.
     virtual bool holdsBytes(const QString &path, const QByteArray &bytes) = 0;
@@ -229,7 +232,7 @@ public:
     // Sets the modification time of a file (never through a link) to now.
     virtual void touch(const QString &path) = 0;
     // Every entry of a folder, hidden ones too (not "." and ".."), with what it holds as
-    // status(path, false) tells it, but for `writable`, which is not looked at.
+    // status(path, false) tells it.
     virtual FsError listAll(const QString &folder,
                             const std::function<void(const QString &name, const EntryStatus &status)> &each) = 0;
 };
@@ -263,6 +266,7 @@ public:
     QString absolute(const QString &path) const override;
     PathKind kind(const QString &path, FileId *id = nullptr) override;
     EntryStatus status(const QString &path, bool followLinks) override;
+    bool mayWrite(const QString &path) override;
     bool holdsBytes(const QString &path, const QByteArray &bytes) override;
     bool readStart(const QString &path, qsizetype most, QByteArray &out) override;
     FsError writeWhole(const QString &path, const QByteArray &data) override;

@@ -914,7 +914,7 @@ PathKind RealFileSystem::kind(const QString &path, FileId *id)
 
 namespace {
 
-// What a stat tells of an entry, but for `writable`.
+// What a stat tells of an entry.
 EntryStatus statusOf(const struct stat &st)
 {
     EntryStatus status;
@@ -935,9 +935,7 @@ EntryStatus entryStatus(const QString &path, bool followLinks)
     const QByteArray p = native(path);
     if (path.isEmpty() || (followLinks ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st)) != 0)
         return {};
-    EntryStatus status = statusOf(st);
-    status.writable = (status.regular || status.folder) && ::faccessat(AT_FDCWD, p.constData(), W_OK, AT_EACCESS) == 0;
-    return status;
+    return statusOf(st);
 }
 
 bool fileHoldsBytes(const QString &path, const QByteArray &bytes)
@@ -971,6 +969,11 @@ bool fileHoldsBytes(const QString &path, const QByteArray &bytes)
 }
 
 EntryStatus RealFileSystem::status(const QString &path, bool followLinks) { return entryStatus(path, followLinks); }
+
+bool RealFileSystem::mayWrite(const QString &path)
+{
+    return !path.isEmpty() && ::faccessat(AT_FDCWD, native(path).constData(), W_OK, AT_EACCESS) == 0;
+}
 
 bool RealFileSystem::holdsBytes(const QString &path, const QByteArray &bytes) { return fileHoldsBytes(path, bytes); }
 
