@@ -10,7 +10,8 @@ namespace {
 // could not replace is not kept either, so that its write fails as in a full build.
 bool mayKeep(FileSystem &fs, const ListedFiles &listed, const QString &path, const EntryStatus &there)
 {
-    return there.regular && there.names == 1 && !listed.holdsFile(there.id) && fs.mayWrite(path);
+    return there.regular && there.names == 1 && !there.writeProtected && !listed.holdsFile(there.id)
+        && fs.mayWrite(path);
 }
 
 // The page as it is written, compared with the page there; the new file is made only at

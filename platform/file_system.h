@@ -92,6 +92,7 @@ inline size_t qHash(const FileId &id, size_t seed = 0) { return qHashMulti(seed,
 struct EntryStatus {
     bool regular = false;  // a regular file (not a symbolic link, unless followed)
     bool folder = false;
+    bool writeProtected = false;  // no write bit for anyone: never replaced, by the administrator neither
     quint64 names = 0;  // its hard links
     qint64 size = -1;
     qint64 modifiedNs = 0;  // its modification time, in nanoseconds since the epoch

@@ -920,6 +920,7 @@ EntryStatus statusOf(const struct stat &st)
     EntryStatus status;
     status.regular = S_ISREG(st.st_mode);
     status.folder = S_ISDIR(st.st_mode);
+    status.writeProtected = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     status.names = quint64(st.st_nlink);
     status.size = qint64(st.st_size);
     status.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;

@@ -160,6 +160,29 @@ TEST(SiteGuard, AWriteProtectedFileIsNeverReplaced)
     EXPECT_TRUE(texts[1].startsWith("Errore nella copia delle risorse ERR= 75")) << texts[1];
 }
 
+// The same over a site that a build made: its copy, write-protected since, holds the bytes
+// of its source, and a rebuild reports it as a full build does instead of keeping it, for
+// the administrator as for any user.
+TEST(SiteGuard, ARebuildReportsAWriteProtectedCopyAsAFullBuildDoes)
+{
+    SiteFixture s;
+    s.addFile("foto/a.txt", "nuovo");
+    const QString out = s.root() + "/out/";
+    QDir().mkpath(out);
+    s.build(out + "index.htm");
+    const QString copy = out + "dir_0001/img_001.txt";
+    ASSERT_EQ(readFile(copy), "nuovo");
+    ASSERT_EQ(::chmod(QFile::encodeName(copy).constData(), 0444), 0);
+    s.f.fakes.messages.clear();
+    s.f.fakes.messages.defaultAnswer = true;  // the page is replaced; the viewer is a fake
+    s.build(out + "index.htm");
+    EXPECT_EQ(readFile(copy), "nuovo");
+    const QStringList texts = s.f.fakes.messages.texts();
+    const QStringList failures = texts.filter("Errore");
+    EXPECT_TRUE(failures.size() == 1 && failures[0].startsWith("Errore nella copia delle immagini ERR= 75"))
+        << texts.join(u'|').toStdString();
+}
+
 // A listed page whose copy takes its picture page's name: the copy is the page, and the
 // menu's link leads to it.
 TEST(SiteGuard, AListedPageCopiedUnderItsPicturePagesNameIsThePage)
