@@ -106,8 +106,7 @@ bool holds(FileSystem &fs, const ListedFiles &listed, const QString &path, const
     if (listed.knownAbsent(path))
         return false;
     const EntryStatus there = fs.status(path, false);
-    return there.regular && there.size == bytes.size() && mayKeep(fs, listed, path, there)
-        && fs.holdsBytes(path, bytes);
+    return there.size == bytes.size() && mayKeep(fs, listed, path, there) && fs.holdsBytes(path, bytes);
 }
 
 FsError writeUnlessHeld(FileSystem &fs, const ListedFiles &listed, const QString &path, const QByteArray &bytes)
@@ -134,7 +133,7 @@ std::unique_ptr<LineWriter> keepingSame(FileSystem &fs, const ListedFiles &liste
     QByteArray old;
     // Only where the replacing writer would be had now without a doubt: the folder takes
     // new files.
-    if (there.regular && there.size < largestCompared && mayKeep(fs, listed, path, there) && fs.mayWrite(folder)
+    if (there.size < largestCompared && mayKeep(fs, listed, path, there) && fs.mayWrite(folder)
         && fs.readStart(path, largestCompared, old) && old.size() == there.size) {
         if (error)
             *error = {};
