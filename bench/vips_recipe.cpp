@@ -11,6 +11,8 @@
 // With --header it only opens each photo and reads its header (sizes, orientation): what the
 // build needs at least of a small upright JPEG that is its own preview.
 #include <vips/vips.h>
+// After vips.h, which it needs; libvips does not include it.
+#include <vips/vector.h>
 
 #include <algorithm>
 #include <atomic>
@@ -107,6 +109,7 @@ int main(int argc, char **argv)
         return 2;
     }
     vips_concurrency_set(1);
+    vips_vector_set_enabled(FALSE);  // as the program makes its images
     vips_cache_set_max(0);
     const std::string out = argv[1];
     const bool headerOnly = out == "--header";

@@ -1,5 +1,7 @@
 // Before any Qt header: glib names members "signals", which Qt defines as a keyword.
 #include <vips/vips.h>
+// After vips.h, which it needs; libvips does not include it.
+#include <vips/vector.h>
 
 #include "generation/web_images.h"
 
@@ -394,6 +396,11 @@ void start()
         if (VIPS_INIT("galventorium") != 0)
             return;
         vips_concurrency_set(1);
+        // No code compiled at run time (liborc) for the shrinking: the pictures are made on
+        // several threads at once, and the liborc of Debian 12 (0.4.33) frees that code
+        // without a lock, which now and then crashed a build. The plain loops are as fast
+        // for these images.
+        vips_vector_set_enabled(FALSE);
         vips_cache_set_max(0);
         vips_cache_set_max_mem(0);
         vips_cache_set_max_files(0);

@@ -24,6 +24,9 @@
 #include <sys/stat.h>
 #include <thread>
 #include <utime.h>
+#include <vips/vips.h>
+// After vips.h, which it needs; libvips does not include it.
+#include <vips/vector.h>
 
 namespace gal::webimages {
 static void PrintTo(const Size &s, std::ostream *os) { *os << s.width << "x" << s.height; }
@@ -151,6 +154,15 @@ TEST(WebImages, WhatIsNoReadablePictureGetsNone)
     EXPECT_TRUE(bomb.tooLarge);
     EXPECT_FALSE(bomb.readable());
     EXPECT_EQ(webimages::make(d + "bomb.png", bomb, cancel).outcome, Made::TooLarge);
+}
+
+// The images of a build are made on several threads at once. Debian 12's liborc frees the
+// code it compiles without a lock, and a build that let libvips compile its shrinking there
+// crashed now and then (a segfault in liborc, about once in a few thousand pictures).
+TEST(WebImages, NoCodeIsCompiledAtRunTimeForTheShrinking)
+{
+    webimages::start();
+    EXPECT_FALSE(vips_vector_isenabled());
 }
 
 // A source file, as the cache keys it.
