@@ -158,7 +158,7 @@ TEST(WebImages, WhatIsNoReadablePictureGetsNone)
 
 // The images of a build are made on several threads at once. Debian 12's liborc frees the
 // code it compiles without a lock, and a build that let libvips compile its shrinking there
-// crashed now and then (a segfault in liborc, about once in a few thousand pictures).
+// crashed now and then (a segfault in liborc).
 TEST(WebImages, NoCodeIsCompiledAtRunTimeForTheShrinking)
 {
     webimages::start();
